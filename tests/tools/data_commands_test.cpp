@@ -111,6 +111,9 @@ TEST_F(DataCommandsTest, DataDirOptionNamesTheFolderForEverySubcommand) {
     ASSERT_EQ(tool({"config", "--data-dir", folder(), key, "x"}).exitCode, 0);
     EXPECT_EQ(tool({"config", key, "--data-dir=" + folder()}).out, "x\n");
     EXPECT_EQ(tool({"shops", "--data-dir", folder()}).exitCode, 0);
+    EXPECT_EQ(tool({"--data-dir", folder(), "config", key}).out, "x\n");
+    EXPECT_EQ(tool({"--data-dir=" + folder(), "config", key}).out, "x\n");
+    EXPECT_EQ(tool({"--data-dir", folder()}).exitCode, 2);
     EXPECT_EQ(tool({"orders", "--format", "json", "--data-dir", folder()}).exitCode, 0);
     EXPECT_EQ(tool({"orders", folder(), "--data-dir", folder()}).exitCode, 2) << "both given";
     EXPECT_EQ(tool({"orders", "--data-dir"}).exitCode, 2);

@@ -4,8 +4,8 @@
 // one line there (the build picks up every *_command.cpp).
 //
 // DATA_DIR may be left out: the data folder is then the one the program would
-// use (tool_data_folder.h). runTool turns "--data-dir DIR" anywhere after the
-// subcommand's name into DIR in front of its arguments, so that a subcommand
+// use (tool_data_folder.h). runTool turns "--data-dir DIR" (before or after the
+// subcommand's name) into DIR in front of its arguments, so that a subcommand
 // sees DATA_DIR either way (config reads --data-dir itself: its first
 // argument may be a folder or a key).
 

@@ -36,6 +36,19 @@ int runTool(std::span<const std::string> args, std::ostream& out, std::ostream& 
         out << "veltrane-tool " VELTRANE_VERSION "\n";
         return kExitOk;
     }
+    // "--data-dir DIR" before the subcommand's name: moved behind it.
+    if (args[0] == "--data-dir" || args[0].starts_with("--data-dir=")) {
+        const std::size_t taken = args[0] == "--data-dir" ? 2 : 1;
+        if (args.size() <= taken) {
+            printUsage(err);
+            return kExitUsage;
+        }
+        std::vector<std::string> moved{args[taken]};
+        moved.insert(moved.end(), args.begin(), args.begin() + static_cast<std::ptrdiff_t>(taken));
+        moved.insert(moved.end(), args.begin() + static_cast<std::ptrdiff_t>(taken) + 1,
+                     args.end());
+        return runTool(moved, out, err);
+    }
     for (const ToolCommand& command : kToolCommands) {
         if (args[0] != command.name) {
             continue;
