@@ -7,6 +7,7 @@
 
 #include "config/login_seal.h"
 #include "config/profile_file.h"
+#include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "text/charset.h"
 
@@ -23,7 +24,41 @@ bool confirmed(AppContext& context, std::string_view question) {
     return context.messages.showTimedMessage(message) == kResultYes;
 }
 
+bool holdsEntry(const ProfileDocument& registry, const ShopLoginEntry& entry) {
+    return registry.wholeValue(entry.name, kShopIdKey) == entry.mallId &&
+           registry.wholeValue(entry.name, kShopLoginKey) == entry.sealedLogin &&
+           registry.wholeValue(entry.name, kShopTimeKey) == entry.updateTime;
+}
+
 }  // namespace
+
+ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEntry& entry) {
+    if (isBlankName(registryPath) || isBlankName(entry.name) ||
+        !isStorableSectionName(entry.name) || !isStorableValue(entry.mallId) ||
+        !isStorableValue(entry.sealedLogin) || !isStorableValue(entry.updateTime)) {
+        return ShopStoreResult::kNotStorable;
+    }
+    ProfileLock lock(registryPath);
+    const ProfileDocument before = ProfileDocument::load(registryPath);
+    if (before.loadFailed()) {
+        return ShopStoreResult::kWriteFailed;
+    }
+    ProfileDocument after = before;
+    after.setValue(entry.name, kShopIdKey, entry.mallId);
+    after.setValue(entry.name, kShopLoginKey, entry.sealedLogin);
+    after.setValue(entry.name, kShopTimeKey, entry.updateTime);
+    if (!holdsEntry(ProfileDocument::parse(after.bytes()), entry)) {
+        return ShopStoreResult::kNotStorable;
+    }
+    if (!after.save(registryPath)) {
+        return ShopStoreResult::kWriteFailed;
+    }
+    if (!holdsEntry(ProfileDocument::load(registryPath), entry)) {
+        before.save(registryPath);
+        return ShopStoreResult::kWriteFailed;
+    }
+    return ShopStoreResult::kStored;
+}
 
 void reloadShopList(AppContext& context) {
     const AppPaths paths = context.paths();
@@ -44,7 +79,7 @@ void reloadShopList(AppContext& context) {
         row.shopId = registry.value(name, kShopIdKey);
         row.waiting = registry.value(name, kShopWaitingKey, kUncountedText);
         row.hidden = registry.value(name, kShopHiddenKey, kUncountedText);
-        std::string login = registry.value(name, kShopLoginKey);
+        std::string login = registry.wholeValue(name, kShopLoginKey);
         if (unsealLoginCache(login, key) == kExpiredMarker) {
             row.loginCache = std::string(kExpiredMarker);
         } else {

@@ -7,6 +7,7 @@
 #include "config/shop_registry.h"
 #include "core/data_directory.h"
 #include "orders/order_store.h"
+#include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 
@@ -44,7 +45,7 @@ MonitorFolder::~MonitorFolder() {
 int MonitorFolder::reportNotices(std::ostream& err) {
     const std::vector<std::string> notices = fakes_.messages.shownTexts();
     for (std::size_t i = noticesReported_; i < notices.size(); ++i) {
-        err << "veltrane-tool: " << gbkToUtf8(notices[i]) << "\n";
+        err << "veltrane-tool: " << escapeControls(gbkToUtf8(notices[i]), true) << "\n";
     }
     const int count = static_cast<int>(notices.size() - noticesReported_);
     noticesReported_ = notices.size();
@@ -75,7 +76,7 @@ std::string terminalField(const std::string& gbk) {
             c = ' ';
         }
     }
-    return utf8;
+    return escapeControls(utf8, false);
 }
 
 void printShops(const WindowState& window, std::ostream& out) {

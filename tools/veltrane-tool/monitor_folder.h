@@ -26,7 +26,8 @@ class MonitorFolder {
     AppContext& context() { return *context_; }
     MemoryWindowState& window() { return window_; }
 
-    // Writes every notice the workflows showed to err (UTF-8); gives how many there were.
+    // Writes every notice the workflows showed to err (UTF-8, control characters escaped);
+    // gives how many there were.
     int reportNotices(std::ostream& err);
 
     MonitorFolder(const MonitorFolder&) = delete;
@@ -50,7 +51,8 @@ std::unique_ptr<MonitorFolder> openFolderWithShops(std::span<const std::string> 
                                                    std::ostream& err, int& exitCode);
 
 // A GBK text for the terminal: UTF-8, with tabs and line breaks turned into spaces so that a
-// value never breaks the tab-separated lines.
+// value never breaks the tab-separated lines, and every other control character escaped
+// (escapeControls).
 std::string terminalField(const std::string& gbk);
 
 // The shop list as it stands in the window, one tab-separated line per shop: name, id,
