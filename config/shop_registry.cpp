@@ -68,7 +68,9 @@ void reloadShopList(AppContext& context) {
     std::lock_guard lock(context.locks.shopListReload);
     saveSettings(context);
 
-    const ProfileDocument registry = ProfileDocument::load(paths.shopRegistryPath);
+    // Under the registry's lock, which also clears away what killed writes left behind.
+    const ProfileDocument registry = withProfileLock(
+        paths.shopRegistryPath, [&] { return ProfileDocument::load(paths.shopRegistryPath); });
     const std::string key = loginCacheKey(paths.settingsPath);
     std::vector<ShopRow> rows;
     int valid = 0;

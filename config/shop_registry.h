@@ -48,7 +48,7 @@ ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEnt
 // Rebuilds the shop list and the label "店铺登录[valid/rows]" from the registry, after saving
 // the settings. The whole reload holds locks.shopListReload, and the list is replaced in
 // one step. valid counts the rows whose column 5 is not "登录已失效". Rows carry the stored
-// login whole, whatever its length.
+// login whole, whatever its length. The registry is read under its ProfileLock.
 void reloadShopList(AppContext& context);
 
 // Menu "删除选择店铺": asks "是否删除选中店铺？"; on Yes deletes the section of the row that was
