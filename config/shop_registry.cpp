@@ -107,11 +107,9 @@ bool deleteSelectedShop(AppContext& context) {
     if (path.empty()) {
         return false;
     }
-    if (selected) {
-        ProfileFile::deleteSection(path, selected->name);
-    }
+    const bool deleted = !selected || ProfileFile::deleteSection(path, selected->name);
     reloadShopList(context);
-    return true;
+    return deleted;
 }
 
 bool deleteAllShops(AppContext& context) {
@@ -143,15 +141,14 @@ bool deleteExpiredShops(AppContext& context) {
             expired.push_back(row.name);
         }
     }
-    if (!expired.empty()) {
-        ProfileFile::update(path, [&](ProfileDocument& registry) {
+    const bool deleted =
+        expired.empty() || ProfileFile::update(path, [&](ProfileDocument& registry) {
             for (const std::string& name : expired) {
                 registry.removeSection(name);
             }
         });
-    }
     reloadShopList(context);
-    return true;
+    return deleted;
 }
 
 }  // namespace veltrane

@@ -63,7 +63,8 @@ bool deleteAllShops(AppContext& context);
 // every row that showed "登录已失效" when the command started, then reloads the list.
 bool deleteExpiredShops(AppContext& context);
 
-// Each command gives true when it was confirmed (answered Yes) and did its work; every other
-// answer, the time-out included, changes nothing and gives false.
+// Each command gives true when it was confirmed (answered Yes) and did its work; false when
+// the registry could not be written (the old file stays whole). Every other answer, the
+// time-out included, changes nothing and gives false.
 
 }  // namespace veltrane

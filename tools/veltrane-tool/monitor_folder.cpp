@@ -30,7 +30,10 @@ std::unique_ptr<MonitorFolder> MonitorFolder::open(const std::string& folderArg,
             return nullptr;
         }
         paths = prepared.paths;
-        createOrderStoreIfMissing(paths.orderStorePath);
+        if (!createOrderStoreIfMissing(paths.orderStorePath)) {
+            err << "veltrane-tool: the order store cannot be created in " << folderArg << "/db\n";
+            return nullptr;
+        }
     }
     opened->context_ = std::make_unique<AppContext>(opened->window_, opened->fakes_.services());
     opened->context_->setPaths(paths);

@@ -19,7 +19,7 @@ class MonitorFolder {
   public:
     // The folder named on the command line (UTF-8). With `prepare`, the "db" folder and an empty
     // order store are created when missing, as the program's start-up does. Nothing when the
-    // folder does not exist (the reason goes to err).
+    // folder does not exist or cannot be laid out (the reason goes to err).
     static std::unique_ptr<MonitorFolder> open(const std::string& folderArg, bool prepare,
                                                std::ostream& err);
 
