@@ -128,15 +128,29 @@ bool onGuiThread() {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-// The visible top-level window the platform would find first: the active one, else any.
+// A window the user sees as one of the program's: visible, and framed by the window manager.
+// Popups, tool tips and the like do not count, nor the tray icon's own small window (on X11 a
+// frameless top-level window that bypasses the window manager, visible while the main window
+// is in the tray).
+bool isProgramWindow(const QWidget* w) {
+    if (w == nullptr || !w->isVisible() || w->isMinimized()) {
+        return false;
+    }
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Drawer) {
+        return false;
+    }
+    return !w->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
+// The visible program window the platform would find first: the active one, else any.
 QWidget* visibleProgramWindow() {
     QWidget* active = QApplication::activeWindow();
-    if (active != nullptr && active->isVisible()) {
+    if (isProgramWindow(active)) {
         return active;
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = w->windowType();
-        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
+        if (isProgramWindow(w)) {
             return w;
         }
     }
