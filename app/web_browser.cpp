@@ -83,7 +83,14 @@ WebBrowser::WebBrowser(const BrowserSettings& settings, BrowserEvents events, QW
             events_.addressChanged(url);
         }
     });
-    connect(page_, &QWebEnginePage::loadFinished, this, &WebBrowser::onLoadFinished);
+    // Every finished load sets the address again, also a reload of the same address, so that
+    // text typed into the address bar and not opened does not outlive the next load.
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (events_.addressChanged) {
+            events_.addressChanged(page_->url());
+        }
+        onLoadFinished(ok);
+    });
 
     view_ = new QWebEngineView(this);
     view_->setPage(page_);

@@ -49,11 +49,11 @@ class WebBrowser final : public QWidget, public BrowserView {
     BrowserEvents events_;
     std::set<CookieId> cookies_;  // what the store holds, as it reported
     bool clearing_ = false;
-    QUrl afterClear_;      // asked for while clearing
-    QUrl loadingAfter_;    // loaded after a clear; started again if the clear cancels it
+    QUrl afterClear_;    // asked for while clearing
+    QUrl loadingAfter_;  // loaded after a clear; started again if the clear cancels it
     int retriesLeft_ = 0;
-    QTimer* clearLimit_;   // the longest wait for the store's reports
-    QTimer* loadLimit_;    // a load after a clear that neither finishes nor fails
+    QTimer* clearLimit_;  // the longest wait for the store's reports
+    QTimer* loadLimit_;   // a load after a clear that neither finishes nor fails
     QWebEngineProfile* profile_;
     QWebEnginePage* page_;
     QWebEngineView* view_;

@@ -41,8 +41,9 @@ constexpr int kPageMs = 20000;
 class BrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        base = QString::fromStdString(folder.startSim({testing::shop("小鹿生鲜旗舰店", 2, kMall),
-                                                   testing::shop("云朵家居专营店", 1, kSecondMall)}));
+        base = QString::fromStdString(
+            folder.startSim({testing::shop("小鹿生鲜旗舰店", 2, kMall),
+                             testing::shop("云朵家居专营店", 1, kSecondMall)}));
         program = std::make_unique<Program>(folder.gbk());
         program->start();
         ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, kPageMs));
@@ -170,7 +171,6 @@ TEST_F(BrowserTest, AFreshLoginThenTheCaptureStoresTheShopSealed) {
     ASSERT_NE(asked, requests.rend());
     EXPECT_NE(asked->cookie.find(passId), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("cookie")));
-
 }
 
 TEST_F(BrowserTest, TwoShopsAreAddedOneAfterTheOtherInOneRun) {
@@ -182,7 +182,13 @@ TEST_F(BrowserTest, TwoShopsAreAddedOneAfterTheOtherInOneRun) {
     } shops[] = {{kMall, "小鹿生鲜旗舰店"}, {kSecondMall, "云朵家居专营店"}};
     for (const auto& shop : shops) {
         SCOPED_TRACE(shop.mall);
-        QTest::qWait(4000);
+        QTest::qWait(800);
+        // The real back office takes its time to answer: the login page is still on its way
+        // when the engine's cache clear completes.
+        sim::SimFault slow;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        folder.sim().setFault(sim::SimEndpoint::Home, slow);
         freshLogin();
         ASSERT_TRUE(waitUntil([&] { return showsLoginForm(); }, kPageMs))
             << "the fresh login still shows the earlier shop";
@@ -196,7 +202,8 @@ TEST_F(BrowserTest, TwoShopsAreAddedOneAfterTheOtherInOneRun) {
         c().captureShop->click();
         ASSERT_TRUE(waitUntil([&] { return notice == u"添加成功!"_s; }, kPageMs));
         ASSERT_TRUE(waitUntil([&] { return testing::visibleMessageBox() == nullptr; }));
-        EXPECT_EQ(folder.profileValue("店铺.cfg", shop.name, "店铺编号"), std::to_string(shop.mall));
+        EXPECT_EQ(folder.profileValue("店铺.cfg", shop.name, "店铺编号"),
+                  std::to_string(shop.mall));
     }
     EXPECT_TRUE(waitUntil([&] { return program->window().shopModel().rowCount() == 2; }));
 }
@@ -239,7 +246,14 @@ TEST_F(BrowserTest, NewWindowsOpenInsideAndTheAddressBarFollowsEveryLoad) {
     ASSERT_TRUE(waitForPage(group));
     c().browserForward->click();
     ASSERT_TRUE(waitForPage(base + u"/home"_s));
+    // Text typed into the bar and not opened goes with the next load, even of the same page.
+    c().addressBar->selectAll();
+    QTest::keyClicks(c().addressBar, u"typed, not opened"_s);
     c().browserReload->click();
+    ASSERT_TRUE(waitForPage(base + u"/home"_s));
+    c().addressBar->selectAll();
+    QTest::keyClicks(c().addressBar, u"typed, not opened"_s);
+    c().addShop->click();
     ASSERT_TRUE(waitForPage(base + u"/home"_s));
 }
 
