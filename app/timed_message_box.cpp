@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -86,6 +87,21 @@ QMessageBox::Icon iconOf(int style) {
 
 using ButtonCodes = std::vector<std::pair<QAbstractButton*, int>>;
 
+// Room in a title bar besides its text: the window icon and the frame's buttons.
+constexpr int kTitleBarRoom = 140;
+
+// A box with a short text would be narrower than its title: a message box sizes itself to its
+// contents, so an empty item of the title's width (and the title bar's room) widens it.
+void keepTitleVisible(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // Fills the box from its style word: buttons, icon and default button (bits 8-9).
 ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     box.setWindowTitle(spec.title);
@@ -111,6 +127,7 @@ ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     if (box.escapeButton() == nullptr) {
         box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
+    keepTitleVisible(box);
     return codes;
 }
 

@@ -112,6 +112,8 @@ TEST_F(TimedMessageTest, AWorkflowNoticeWithItsDefaultsStaysFiveSecondsThenTimes
     EXPECT_EQ(box->parentWidget(), &owner);
     EXPECT_EQ(buttonTexts(box), QStringList{u"确定"_s});
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    // Wide enough for its title beside the title bar's icon and buttons.
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
     QTest::qWait(4500);
     EXPECT_NE(visibleMessageBox(), nullptr) << "closed before its five seconds";
     EXPECT_EQ(result, -1);
