@@ -157,35 +157,75 @@ TEST_F(OrderUpdateTest, StoreThatCannotOpenMakesNoRequestAndRestoresButtonAndCou
     EXPECT_EQ(context().countdownSeconds.load(), 300);
 }
 
-TEST_F(OrderUpdateTest, RequestsThatGetNoAnswerAddNothing) {
-    startSim({shopSpec("甲店", 4), shopSpec("乙店", 3)});
+TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
+    startSim({shopSpec("甲店", 4), shopSpec("乙店", 35)});
     registerShop("甲店");
     registerShop("乙店");
+    writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", "2");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    ASSERT_EQ(storedOrders().size(), 39u);
+    const std::string store = fileBytes(paths().orderStorePath);
+    const std::string registry = fileBytes(paths().shopRegistryPath);
+    context().previousOrderCount.store(0);
 
     struct Case {
         const char* what;
-        SimEndpoint endpoint;
         sim::SimFault fault;
-        std::size_t expectedRecords;
+        ShopFailureKind kind;
     };
     const Case cases[] = {
-        {"first detail reset", SimEndpoint::OrderDetail, {.reset = true, .times = 1}, 6},
-        {"first detail an error page", SimEndpoint::OrderDetail, {.status = 503, .times = 1}, 6},
-        {"first list page reset", SimEndpoint::OrderList, {.reset = true, .times = 1}, 3},
+        {"reset", {.reset = true}, ShopFailureKind::kNetwork},
+        {"503", {.status = 503}, ShopFailureKind::kServer},
+        {"404", {.status = 404}, ShopFailureKind::kServer},
+        {"cut off", {.truncate = true}, ShopFailureKind::kNetwork},
+        {"garbage", {.garbage = true}, ShopFailureKind::kServer},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim().setFault(c.endpoint, c.fault);
-
-        ASSERT_TRUE(runOrderUpdate(context()));
-
-        const std::vector<OrderRecord> stored = storedOrders();
-        EXPECT_EQ(stored.size(), c.expectedRecords);
-        for (const OrderRecord& record : stored) {
-            EXPECT_FALSE(record.orderSn.empty());  // no empty record from a failed detail
+    for (const SimEndpoint endpoint : {SimEndpoint::OrderList, SimEndpoint::OrderDetail}) {
+        for (const Case& c : cases) {
+            if (endpoint == SimEndpoint::OrderDetail && c.fault.garbage) {
+                continue;  // a detail that names no order is no order, as before
+            }
+            SCOPED_TRACE(std::string(c.what) +
+                         (endpoint == SimEndpoint::OrderList ? " list" : " detail"));
+            sim().setFault(endpoint, c.fault);
+            UpdateReport report;
+            ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+            sim().clearFaults();
+            EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+            EXPECT_TRUE(fileBytes(paths().shopRegistryPath) == registry);
+            ASSERT_EQ(report.failedShops.size(), 2u);
+            EXPECT_EQ(report.failedShops[0].shopName, "甲店");
+            EXPECT_EQ(report.failedShops[1].shopName, "乙店");
+            EXPECT_EQ(report.failedShops[0].kind, c.kind);
+            EXPECT_FALSE(report.writeFailed);
+            EXPECT_EQ(window().text(TextControl::kUpdateProblems),
+                      "上次更新失败: 甲店(" + std::string(shopFailureKindText(c.kind)) +
+                          "), 乙店(" + shopFailureKindText(c.kind) + ")");
+            EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
-        sim().clearFaults();
     }
+    // Back to normal: nothing failed, nothing shown.
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(window().text(TextControl::kUpdateProblems), "");
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+}
+
+TEST_F(OrderUpdateTest, AnOrderWhoseDetailFailedIsKeptOnlyWhenStored) {
+    startSim({shopSpec("甲店", 3)});
+    registerShop("甲店");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    std::vector<OrderRecord> before = storedOrders();
+    ASSERT_EQ(before.size(), 3u);
+    // A new order whose detail fails is left out; the stored ones stay as they were.
+    sim().addOrders(gbkToUtf8("甲店"), 1);
+    sim().setFault(SimEndpoint::OrderDetail, {.reset = true});
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    sim().clearFaults();
+    EXPECT_EQ(storedOrders(), before);
+    EXPECT_EQ(report.failedShops.size(), 1u);
 }
 
 TEST_F(OrderUpdateTest, PagingStopsAtItsBoundWhenTheTotalIsNeverReached) {
