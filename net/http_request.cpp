@@ -170,6 +170,7 @@ std::string requestWithCookies(const std::string& url, std::string* cookies,
 
     if (exchange.failure) {
         response.statusText = httpFailureText(*exchange.failure);
+        response.tlsRefused = exchange.tlsRefused;
         if (*exchange.failure == HttpFailure::kReadFailed) {
             response.returnedHeaders = std::move(exchange.headers);
             response.bodyBytes = std::move(exchange.body);

@@ -93,6 +93,9 @@ struct HttpResponse {
     std::string statusText;
     // The answer body exactly as received.
     std::string bodyBytes;
+    // Not classic: set when the request failed in the TLS handshake or the server's
+    // certificate was refused (statusText is then the 711 failure).
+    bool tlsRefused = false;
 };
 
 // Sends the request and returns the answer text: the body up to its first zero

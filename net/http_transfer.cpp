@@ -346,6 +346,10 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
 
     const CURLcode code = curl_easy_perform(easy);
     exchange.stopped = state.stopped;
+    exchange.tlsRefused = code == CURLE_SSL_CONNECT_ERROR ||
+                          code == CURLE_PEER_FAILED_VERIFICATION ||
+                          code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_CERTPROBLEM ||
+                          code == CURLE_SSL_CIPHER || code == CURLE_SSL_ISSUER_ERROR;
     exchange.tooLarge = state.tooLarge;
     if (code != CURLE_OK) {
         exchange.failure = failureOf(code, state);

@@ -45,8 +45,9 @@ struct HttpExchange {
     std::string body;
     // The absolute address a 3xx answer with a Location header points to.
     std::string redirectUrl;
-    bool stopped = false;   // ended by the stop token
-    bool tooLarge = false;  // ended by the answer size cap
+    bool tlsRefused = false;  // the TLS handshake or the certificate check failed
+    bool stopped = false;     // ended by the stop token
+    bool tooLarge = false;    // ended by the answer size cap
 };
 
 // Milliseconds of the monotonic clock.

@@ -15,6 +15,13 @@ struct MallInfo {
     std::string mallId;  // between "\"mallId\":" and ",\""
 };
 
+// How the request behind a MallInfo went.
+struct MallInfoRequest {
+    bool outage = false;      // isServiceOutage
+    bool tlsRefused = false;  // HttpResponse::tlsRefused
+    std::string statusText;
+};
+
 // The values of a decoded mall-information answer; empty texts where a marker is missing.
 MallInfo readMallInfo(std::string_view decodedAnswer);
 
@@ -28,6 +35,6 @@ bool isServiceOutage(const HttpResponse& response);
 // `session` (when given) is the connection to reuse, `stop` ends the request early.
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,
                        bool* outage = nullptr, HttpSession* session = nullptr,
-                       std::stop_token stop = {});
+                       std::stop_token stop = {}, MallInfoRequest* request = nullptr);
 
 }  // namespace veltrane
