@@ -95,6 +95,7 @@ struct SimConfig {
     std::int64_t baseTime = 1718000000;  // order times lie in the two days before it
     int port = 0;                        // 0: any free port
     std::string tlsDir;                  // non-empty: HTTPS, certificates written there
+    int rttMs = 0;  // above 0: clients reach the server through a LatencyRelay of this round trip
     std::map<SimEndpoint, SimFault> faults;
 };
 
