@@ -250,6 +250,9 @@ std::string SimServer::start(const SimConfig& config) {
     }
     impl.http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
     impl.http->set_keep_alive_max_count(kKeepAliveRequests);
+    // Answers leave at once instead of waiting for the client's delayed ACK (Nagle), which on
+    // a kept-alive connection would hold every answer for tens of milliseconds.
+    impl.http->set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which would let a second server share the
     // port and take half of its connections. A taken port must fail instead.
     impl.http->set_socket_options([](socket_t sock) {
