@@ -4,6 +4,8 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "text/charset.h"
@@ -32,14 +34,12 @@ void addPemFile(X509_STORE* store, const std::string& path) {
 
 // The system's authorities: the bundle libcurl was built to use, else OpenSSL's default
 // places; then those of the certificate file.
-X509_STORE* loadTrustStore(CURL* handle, const std::string& caFile) {
+X509_STORE* loadTrustStore(const char* bundle, const std::string& caFile) {
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) {
         return nullptr;
     }
-    char* bundle = nullptr;
-    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) != CURLE_OK ||
-        bundle == nullptr || X509_STORE_load_file(store, bundle) != 1) {
+    if (bundle == nullptr || X509_STORE_load_file(store, bundle) != 1) {
         X509_STORE_set_default_paths(store);
     }
     if (!caFile.empty()) {
@@ -50,24 +50,52 @@ X509_STORE* loadTrustStore(CURL* handle, const std::string& caFile) {
 
 }  // namespace
 
+struct TrustStores::Impl {
+    std::mutex mutex;
+    std::map<std::string, X509_STORE*, std::less<>> stores;
+};
+
+TrustStores::TrustStores() : impl_(std::make_unique<Impl>()) {}
+
+TrustStores::~TrustStores() {
+    for (auto& [file, store] : impl_->stores) {
+        X509_STORE_free(store);
+    }
+}
+
+X509_STORE* TrustStores::store(std::string_view caFile, const char* bundle) {
+    std::lock_guard lock(impl_->mutex);
+    const auto found = impl_->stores.find(caFile);
+    if (found != impl_->stores.end()) {
+        return found->second;
+    }
+    X509_STORE* store = loadTrustStore(bundle, std::string(caFile));
+    if (store != nullptr) {
+        impl_->stores.emplace(std::string(caFile), store);
+    }
+    return store;
+}
+
 struct HttpSession::Impl {
     CURL* handle = nullptr;
     std::string caFile;
-    X509_STORE* store = nullptr;
+    std::shared_ptr<TrustStores> trustStores;
 
     void drop() {
         if (handle != nullptr) {
             curl_easy_cleanup(handle);
             handle = nullptr;
         }
-        if (store != nullptr) {
-            X509_STORE_free(store);
-            store = nullptr;
-        }
     }
 };
 
-HttpSession::HttpSession() : impl_(std::make_unique<Impl>()) {}
+HttpSession::HttpSession() : HttpSession(std::make_shared<TrustStores>()) {}
+
+HttpSession::HttpSession(std::shared_ptr<TrustStores> trustStores)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->trustStores =
+        trustStores != nullptr ? std::move(trustStores) : std::make_shared<TrustStores>();
+}
 
 HttpSession::~HttpSession() {
     impl_->drop();
@@ -89,10 +117,12 @@ CURL* HttpSession::freshHandle(std::string_view caFile) {
 
 X509_STORE* HttpSession::trustStore() {
     Impl& impl = *impl_;
-    if (impl.store == nullptr) {
-        impl.store = loadTrustStore(impl.handle, impl.caFile);
+    char* bundle = nullptr;
+    if (impl.handle == nullptr ||
+        curl_easy_getinfo(impl.handle, CURLINFO_CAINFO, &bundle) != CURLE_OK) {
+        bundle = nullptr;
     }
-    return impl.store;
+    return impl.trustStores->store(impl.caFile, bundle);
 }
 
 }  // namespace veltrane

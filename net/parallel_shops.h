@@ -1,6 +1,6 @@
 // Work on many shops at once: up to N worker threads, each with its own HttpSession (its own
-// connection and trust store), take the shops in list order, one shop at a time each; the
-// requests of one shop stay on one worker, one after another.
+// connection; one trust store loaded for all of them), take the shops in list order, one shop at a
+// time each; the requests of one shop stay on one worker, one after another.
 #pragma once
 
 #include <functional>

@@ -90,6 +90,7 @@ class Bed {
         const long long before = visits();
         Outcome outcome;
         const double start = monotonicSeconds();
+        std::fflush(stdout);
         const pid_t child = ::fork();
         if (child == 0) {
             std::freopen("/dev/null", "w", stdout);
