@@ -16,10 +16,11 @@ namespace {
 
 constexpr int kPollLimitMs = 50;
 
-long long nowMs() {
+// Microseconds of the monotonic clock.
+long long nowUs() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return static_cast<long long>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
 }
 
 sockaddr_in loopback(int port) {
@@ -48,8 +49,8 @@ struct Direction {
     int from = -1;
     int to = -1;
     long long notBefore = 0;  // chunks count as arrived no earlier (the handshake's round trip)
-    std::deque<std::pair<long long, std::string>> queue;
-    bool ended = false;  // `from` said its last word
+    std::deque<std::pair<long long, std::string>> queue;  // due (microseconds), bytes
+    bool ended = false;                                   // `from` said its last word
     long long endDue = 0;
     bool done = false;  // the end was passed on
 
@@ -60,15 +61,15 @@ struct Direction {
         return ended && !done ? endDue : -1;
     }
 
-    void read(long long now, int delayMs) {
+    void read(long long now, long long delayUs) {
         char buffer[65536];
         const ssize_t n = ::recv(from, buffer, sizeof buffer, 0);
         if (n > 0) {
-            queue.emplace_back(std::max(now, notBefore) + delayMs,
+            queue.emplace_back(std::max(now, notBefore) + delayUs,
                                std::string(buffer, static_cast<std::size_t>(n)));
         } else {
             ended = true;
-            endDue = std::max(now, notBefore) + delayMs;
+            endDue = std::max(now, notBefore) + delayUs;
         }
     }
 
@@ -99,7 +100,7 @@ int LatencyRelay::start(int port, int targetPort, int roundTripMs, std::string& 
     stop();
     stopping_ = false;
     targetPort_ = targetPort;
-    oneWayMs_ = roundTripMs / 2;
+    roundTripMs_ = roundTripMs;
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
@@ -167,32 +168,35 @@ void LatencyRelay::acceptLoop() {
 }
 
 void LatencyRelay::relay(int client, int server) {
-    const long long accepted = nowMs();
+    const long long accepted = nowUs();
+    const long long oneWayUs = static_cast<long long>(roundTripMs_) * 500;
     Direction up;
     up.from = client;
     up.to = server;
-    up.notBefore = accepted + 2 * oneWayMs_;
+    up.notBefore = accepted + 2 * oneWayUs;
     Direction down;
     down.from = server;
     down.to = client;
     while (!stopping_ && !(up.done && down.done)) {
-        const long long now = nowMs();
-        int timeout = kPollLimitMs;
+        const long long now = nowUs();
+        long long timeoutUs = kPollLimitMs * 1000LL;
         for (const Direction* direction : {&up, &down}) {
             const long long due = direction->nextDue();
             if (due >= 0) {
-                timeout = static_cast<int>(std::clamp<long long>(due - now, 0, timeout));
+                timeoutUs = std::clamp<long long>(due - now, 0, timeoutUs);
             }
         }
+        const timespec timeout{static_cast<time_t>(timeoutUs / 1000000),
+                               static_cast<long>(timeoutUs % 1000000) * 1000};
         pollfd entries[2] = {{up.from, static_cast<short>(up.ended ? 0 : POLLIN), 0},
                              {down.from, static_cast<short>(down.ended ? 0 : POLLIN), 0}};
-        ::poll(entries, 2, timeout);
-        const long long after = nowMs();
+        ::ppoll(entries, 2, &timeout, nullptr);
+        const long long after = nowUs();
         if (!up.ended && (entries[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            up.read(after, oneWayMs_);
+            up.read(after, oneWayUs);
         }
         if (!down.ended && (entries[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
-            down.read(after, oneWayMs_);
+            down.read(after, oneWayUs);
         }
         up.flush(after);
         down.flush(after);

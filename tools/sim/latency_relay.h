@@ -34,7 +34,7 @@ class LatencyRelay {
 
     int listener_ = -1;
     int targetPort_ = 0;
-    int oneWayMs_ = 0;
+    int roundTripMs_ = 0;
     std::atomic<bool> stopping_{false};
     std::thread acceptor_;
     std::mutex mutex_;  // guards connections_
