@@ -17,6 +17,7 @@
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -287,6 +288,30 @@ TEST_F(OrderUpdateTest, KilledAtAnyMomentLeavesEveryFileOpenableWithOldOrNewCont
                   std::vector<std::string>{"甲店"});
         EXPECT_FALSE(ProfileDocument::load(paths().settingsPath).loadFailed());
     }
+}
+
+TEST_F(OrderUpdateTest, AStoreThatCannotBeWrittenIsReportedAndStaysWhole) {
+    startSim({shopSpec("甲店", 40)});
+    registerShop("甲店");
+    writeStore({makeRecord("甲店", "1[A]", "x")});
+    const std::string store = fileBytes(paths().orderStorePath);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit below the new store: the write fails as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UpdateReport report;
+        runOrderUpdate(context(), {}, &report);
+        const std::vector<std::string> shown = fakes().messages.shownTexts();
+        const bool told = !shown.empty() && shown.back() == "数据库写入失败,待成团订单未能保存!";
+        ::_exit(report.writeFailed && told ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
 }
 
 TEST_F(OrderUpdateTest, SecondStartWhileOneRunsIsSkipped) {
