@@ -290,6 +290,18 @@ TEST_F(OrderUpdateTest, KilledAtAnyMomentLeavesEveryFileOpenableWithOldOrNewCont
     }
 }
 
+TEST_F(OrderUpdateTest, AListingWithoutAUsableTotalIsPagedUntilAnEmptyPage) {
+    startSim({shopSpec("甲店", 100)});
+    registerShop("甲店");
+    for (const std::int64_t stated : {0, 10, 100}) {
+        SCOPED_TRACE(stated);
+        sim().setFault(SimEndpoint::OrderList, {.statedTotal = stated});
+        ASSERT_TRUE(runOrderUpdate(context()));
+        EXPECT_EQ(storedOrders().size(), 100u);
+    }
+    sim().clearFaults();
+}
+
 TEST_F(OrderUpdateTest, AStoreThatCannotBeWrittenIsReportedAndStaysWhole) {
     startSim({shopSpec("甲店", 40)});
     registerShop("甲店");

@@ -178,7 +178,7 @@ void SimServer::Impl::addRoutes() {
         serve(SimEndpoint::OrderList, req, res, [&req](BackOffice& office, const SimFault& fault) {
             return office.orderList(req.get_header_value("Cookie"), req.get_param_value("pageNo"),
                                     req.get_param_value("pageSize"), fault.endlessTotal,
-                                    fault.padBytes);
+                                    fault.padBytes, fault.statedTotal);
         });
     });
     http->Post(
