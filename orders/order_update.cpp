@@ -215,7 +215,6 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     std::mutex progressMutex;
     int shopsDone = 0;
     long long ordersDone = 0;
-    window.setText(TextControl::kCountdown, progressText(0, shopCount, 0));
     forEachShopInParallel(
         shopCount, parallelShopCount(context.settingsPath()), stop,
         [&](int index, HttpSession& session, std::stop_token token) {

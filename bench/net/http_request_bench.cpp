@@ -49,6 +49,8 @@ class LoopbackServer {
     explicit LoopbackServer(Args&&... args) : server_(std::forward<Args>(args)...) {
         // Answers leave at once instead of waiting for the client's delayed ACK.
         server_.set_tcp_nodelay(true);
+        // Connections stay open for the whole run (the library's default closes them after 5).
+        server_.set_keep_alive_max_count(1000000);
         server_.Get("/earth/api/mallInfo/queryFinalCredentialNew",
                     [](const httplib::Request&, httplib::Response& response) {
                         response.set_content(kAnswer, "application/json");

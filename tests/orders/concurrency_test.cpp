@@ -137,13 +137,15 @@ TEST_F(ParallelShopsTest, SixWorkersLeaveTheFilesOneWorkerLeaves) {
         UpdateReport report;
         ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
         EXPECT_TRUE(report.ok());
+        // The last progress text stays until the next countdown tick.
+        EXPECT_EQ(window().text(TextControl::kCountdown), "正在更新: 7/7 店铺, 120 单");
         CheckReport check;
         ASSERT_TRUE(checkShopsOnline(context(), {}, &check));
         EXPECT_TRUE(check.ok());
         files[workers[0] == '6'] = fileBytes(paths().orderStorePath);
         sim().setFault(SimEndpoint::OrderList, {.delayMs = 15, .times = 5});
     }
-    EXPECT_EQ(storedOrders().size(), 3u * 2 + 14 * 2 + 25 * 2 + 36u);
+    EXPECT_EQ(storedOrders().size(), 120u);  // 3, 14, 25, 36, 3, 14, 25
     EXPECT_TRUE(files[0] == files[1]);
 }
 
