@@ -2,6 +2,7 @@
 
 #include "config/login_seal.h"
 #include "config/profile_file.h"
+#include "config/profile_lock.h"
 #include "config/shop_registry.h"
 #include "net/mall_info.h"
 #include "net/service_addresses.h"
@@ -52,20 +53,23 @@ CaptureResult captureShopLogin(AppContext& context, std::string cookies) {
     }
     const std::string sealed = sealLoginCache(cookies, loginCacheKey(context.settingsPath()));
     const std::string capturedAt = formatDateTime(context.clock.now(), 2, 0);
-    bool stored = false;
-    std::optional<std::string> other;
-    const bool saved = ProfileFile::update(context.shopRegistryPath(), [&](ProfileDocument& doc) {
-        other = otherShopOfThatName(doc, info);
-        stored = !other && doc.setValue(info.name, kShopIdKey, info.mallId) &&
-                 doc.setValue(info.name, kShopLoginKey, sealed) &&
-                 doc.setValue(info.name, kShopTimeKey, capturedAt);
-    });
-    if (other) {
+    // The name check and the write share one span of the registry's lock, so no other writer
+    // can slip a shop of that name in between. storeShopLogin reads the file back: a login
+    // that would not read back whole is never left stored.
+    ProfileLock registryLock(context.shopRegistryPath());
+    const ProfileDocument registry = ProfileDocument::load(context.shopRegistryPath());
+    if (registry.loadFailed()) {
+        result.failure = CaptureFailure::kWrite;
+        return result;
+    }
+    if (const std::optional<std::string> other = otherShopOfThatName(registry, info)) {
         result.failure = CaptureFailure::kNameTaken;
         result.detail = *other;
         return result;
     }
-    if (!saved || !stored) {
+    const ShopStoreResult stored = storeShopLogin(
+        context.shopRegistryPath(), ShopLoginEntry{info.name, info.mallId, sealed, capturedAt});
+    if (stored != ShopStoreResult::kStored) {
         result.failure = CaptureFailure::kWrite;
         return result;
     }

@@ -16,6 +16,7 @@
 #include "net/online_check.h"
 #include "net/shop_capture.h"
 #include "net/usage_counter.h"
+#include "orders/order_update.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 
@@ -200,6 +201,23 @@ TEST_F(ShopCaptureTest, StoresNameIdSealedCookiesAndTimeOnceEvenWhenCapturedTwic
     EXPECT_EQ(sealed.find("PASS_ID"), std::string::npos);  // never in plain
     const std::string unsealed = unsealLoginCache(sealed, loginCacheKey(paths().settingsPath));
     EXPECT_NE(unsealed.find(cookies.substr(0, cookies.find(';'))), std::string::npos);
+}
+
+TEST_F(ShopCaptureTest, ALongLoginIsStoredWholeAndUsedByTheNextUpdate) {
+    // Browser logins carry many cookies: this one seals to far more than a profile value's
+    // ordinary 10,239-byte read.
+    startSim({shopSpec("甲店", 4)});
+    const std::string cookies =
+        utf8ToGbk(sim().login(gbkToUtf8("甲店"))) + "; _tracking=" + std::string(6000, 'x');
+    ASSERT_TRUE(captureShopLogin(context(), cookies).shop);
+    const std::string sealed =
+        ProfileDocument::load(paths().shopRegistryPath).wholeValue("甲店", "登录缓存");
+    EXPECT_GT(sealed.size(), 10239u);
+    const std::string unsealed = unsealLoginCache(sealed, loginCacheKey(paths().settingsPath));
+    EXPECT_TRUE(unsealed.ends_with("_tracking=" + std::string(6000, 'x'))) << unsealed.size();
+    reloadShopList(context());
+    ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(storedOrders().size(), 4u);
 }
 
 TEST_F(ShopCaptureTest, NameThatDiffersOnlyInLetterCaseIsRefused) {
