@@ -161,7 +161,9 @@ void Program::connectWindow() {
     c.orderList->viewport()->installEventFilter(this);
     c.updateInterval->installEventFilter(this);
     connect(&window_, &MainWindow::closeConfirmed, this, [this] {
-        saveSettings(context_);
+        if (!saveSettings(context_)) {
+            context_.messages.showTimedMessage(TimedMessage{std::string(kSettingsNotSavedText)});
+        }
         emit endRequested(0);
     });
 }

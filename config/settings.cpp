@@ -73,7 +73,12 @@ IntervalCheck checkUpdateInterval(AppContext& context) {
         restartCountdown(context);
         outcome = IntervalCheck::kRestarted;
     }
-    saveSettings(context);
+    if (!saveSettings(context)) {
+        TimedMessage message;
+        message.text = std::string(kSettingsNotSavedText);
+        message.owner = MessageOwner::kMainWindow;
+        context.messages.showTimedMessage(message);
+    }
     return outcome;
 }
 

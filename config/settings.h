@@ -25,6 +25,9 @@ inline constexpr int kDefaultParallelShops = 6;
 inline constexpr int kMaxParallelShops = 32;
 int parallelShopCount(std::string_view settingsPath);
 
+// Shown when the settings a user changed could not be written (interval check, closing).
+inline constexpr std::string_view kSettingsNotSavedText = "设置无法保存!请检查数据文件夹";
+
 inline constexpr std::string_view kIntervalTooShortText = "短时间内更新不能过于频繁,必须大于5分钟";
 
 // File to controls (start-up). The check box is ticked for every stored value but "假".
@@ -40,7 +43,7 @@ enum class IntervalCheck {
     kRestarted,  // another text than stored: countdown restarted, settings saved
 };
 
-// The lost-focus handler of 编辑框_更新间隔.
+// The lost-focus handler of 编辑框_更新间隔. A save that fails shows kSettingsNotSavedText.
 IntervalCheck checkUpdateInterval(AppContext& context);
 
 }  // namespace veltrane

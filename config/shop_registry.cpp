@@ -24,6 +24,14 @@ bool confirmed(AppContext& context, std::string_view question) {
     return context.messages.showTimedMessage(message) == kResultYes;
 }
 
+// A delete the user confirmed that could not be written: the shops stay, and the user hears so.
+void noticeNotDeleted(AppContext& context, std::string_view text) {
+    TimedMessage message;
+    message.text = std::string(text);
+    message.owner = MessageOwner::kMainWindow;
+    context.messages.showTimedMessage(message);
+}
+
 bool holdsEntry(const ProfileDocument& registry, const ShopLoginEntry& entry) {
     return registry.wholeValue(entry.name, kShopIdKey) == entry.mallId &&
            registry.wholeValue(entry.name, kShopLoginKey) == entry.sealedLogin &&
@@ -109,6 +117,9 @@ bool deleteSelectedShop(AppContext& context) {
     }
     const bool deleted = !selected || ProfileFile::deleteSection(path, selected->name);
     reloadShopList(context);
+    if (!deleted) {
+        noticeNotDeleted(context, kShopsNotDeletedText);
+    }
     return deleted;
 }
 
@@ -120,9 +131,14 @@ bool deleteAllShops(AppContext& context) {
     if (path.empty()) {
         return false;
     }
-    ProfileLock lock(path);
     std::error_code error;
-    std::filesystem::remove(gbkToPath(path), error);
+    {
+        ProfileLock lock(path);
+        std::filesystem::remove(gbkToPath(path), error);
+    }
+    if (error) {
+        noticeNotDeleted(context, kShopsNotDeletedText);
+    }
     return !error;
 }
 
@@ -148,6 +164,9 @@ bool deleteExpiredShops(AppContext& context) {
             }
         });
     reloadShopList(context);
+    if (!deleted) {
+        noticeNotDeleted(context, kShopsNotDeletedText);
+    }
     return deleted;
 }
 

@@ -25,6 +25,10 @@ inline constexpr std::string_view kExpiredMarker = "登录已失效";
 // Columns 3 and 4 of a shop whose order counts were never written.
 inline constexpr std::string_view kUncountedText = "待查";
 
+// Shown when a confirmed delete could not be written: the registry stays as it was.
+inline constexpr std::string_view kShopsNotDeletedText =
+    "店铺配置无法写入,店铺未删除!请检查数据文件夹";
+
 // One shop as a capture stores it.
 struct ShopLoginEntry {
     std::string name;         // section name
@@ -64,7 +68,8 @@ bool deleteAllShops(AppContext& context);
 bool deleteExpiredShops(AppContext& context);
 
 // Each command gives true when it was confirmed (answered Yes) and did its work; false when
-// the registry could not be written (the old file stays whole). Every other answer, the
+// the registry could not be written (the old file stays whole, and kShopsNotDeletedText is
+// shown). Every other answer, the
 // time-out included, changes nothing and gives false.
 
 }  // namespace veltrane

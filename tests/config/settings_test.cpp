@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app_fixture.h"
 #include "config/profile_file.h"
 #include "config/settings.h"
+#include "text/charset.h"
 
 namespace veltrane {
 namespace {
@@ -93,6 +96,22 @@ TEST(Settings, TheIntervalCheck) {
             EXPECT_TRUE(shown.empty()) << c.typed;
         }
     }
+}
+
+// A settings file that cannot be replaced (here a folder stands in its place, which stops
+// root as well as any user): the change is not lost silently, the user is told.
+TEST(Settings, AnIntervalThatCannotBeSavedSaysSo) {
+    AppFixture app;
+    loadSettings(app.context);
+    const std::filesystem::path file = gbkToPath(app.settingsPath());
+    std::filesystem::remove(file);
+    std::filesystem::create_directory(file);
+    app.window.setText(TextControl::kUpdateInterval, "10");
+
+    checkUpdateInterval(app.context);
+    EXPECT_EQ(app.fakes.messages.shownTexts(),
+              std::vector<std::string>{std::string(kSettingsNotSavedText)});
+    EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
 // A refused "4" is still what the box holds: the next save stores it and the next start

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
 #include "app_fixture.h"
@@ -7,6 +8,7 @@
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
 #include "config/shop_registry.h"
+#include "text/charset.h"
 
 namespace veltrane {
 namespace {
@@ -140,6 +142,28 @@ TEST_F(ShopRegistryTest, DeleteCommandsActOnlyOnYes) {
         if (c.command != Command::kAll && done) {
             EXPECT_EQ(local.window.shopRowCount(), 2) << c.question;  // reloaded
         }
+    }
+}
+
+// A confirmed delete whose write fails (a folder stands where the registry is replaced):
+// the command gives false and the user is told; the shops are not silently kept.
+TEST_F(ShopRegistryTest, AConfirmedDeleteThatCannotBeWrittenSaysSo) {
+    const std::filesystem::path file = gbkToPath(app.registryPath());
+    for (bool (*command)(AppContext&) : {deleteSelectedShop, deleteExpiredShops, deleteAllShops}) {
+        std::filesystem::remove_all(file);
+        putThreeShops();
+        reloadShopList(app.context);
+        app.window.setSelectedShopRow(1);
+        std::filesystem::remove(file);
+        std::filesystem::create_directories(file / "inside");  // not a file, and not removable
+        app.fakes.messages.clear();
+        app.fakes.messages.queueAnswer(kResultYes);
+
+        EXPECT_FALSE(command(app.context));
+        const std::vector<std::string> shown = app.fakes.messages.shownTexts();
+        ASSERT_EQ(shown.size(), 2u);
+        EXPECT_EQ(shown[1], kShopsNotDeletedText);
+        EXPECT_TRUE(std::filesystem::is_directory(file / "inside"));
     }
 }
 
