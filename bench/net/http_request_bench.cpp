@@ -1,8 +1,9 @@
 // httpRequest against a bare libcurl easy handle, both fetching a small answer
 // from the same loopback server, 1000 sequential GETs a run, over HTTP and
-// HTTPS. Both reuse their connection the same way: the engine through one
-// HttpSession, the bare side through one easy handle reset before each request
-// (so after the first request neither makes a new connection or handshake).
+// HTTPS. Both reuse their connection the same way: each run of 1000 requests
+// starts with a new HttpSession on the engine's side and a new easy handle on
+// the bare side, reset before each request, so each side makes one connection,
+// one handshake and loads its certificate authorities once a run.
 //
 // Both sides send the same request (the engine's default header lines, and
 // the same cookies where there are any), so the server's share of the time is
@@ -112,11 +113,16 @@ curl_slist* defaultLines() {
     return lines;
 }
 
+struct HandleFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+// The bare side's handle, kept for one run like the engine's session.
+using BareHandle = std::unique_ptr<CURL, HandleFree>;
+
 // What a plain libcurl program does for one GET on its kept handle.
-std::string bareGet(const std::string& url, const std::string& caBundle,
+std::string bareGet(CURL* handle, const std::string& url, const std::string& caBundle,
                     const char* cookies = nullptr) {
     std::string body;
-    static CURL* const handle = curl_easy_init();
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, defaultLines());
@@ -141,8 +147,9 @@ void check(benchmark::State& state, const std::string& answer) {
 
 void BM_BareCurl_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, {}));
+        check(state, bareGet(handle.get(), url, {}));
     }
 }
 
@@ -158,8 +165,9 @@ void BM_HttpRequest_Http(benchmark::State& state) {
 
 void BM_BareCurlWithCookies_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, {}, kCookies));
+        check(state, bareGet(handle.get(), url, {}, kCookies));
     }
 }
 
@@ -176,8 +184,9 @@ void BM_HttpRequestWithCookies_Http(benchmark::State& state) {
 
 void BM_BareCurl_Https(benchmark::State& state) {
     const std::string url = fixture->https.url("https");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, fixture->combinedBundle));
+        check(state, bareGet(handle.get(), url, fixture->combinedBundle));
     }
 }
 
