@@ -13,7 +13,7 @@
 //
 // The repetitions of all benchmarks run interleaved in random order. At the
 // end the program prints the ratio engine / bare of the median and of the
-// minimum times.
+// minimum times, wall clock and the calling thread's processor time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -230,6 +230,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate) {
                 times_[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuTimes_[run.aggregate_name][run.run_name.function_name] =
+                    run.GetAdjustedCPUTime();
             }
         }
     }
@@ -241,19 +243,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    using Times = std::map<std::string, std::map<std::string, double>>;
+
     void printRatio(const char* label, const std::string& engine, const std::string& bare) const {
         std::printf("ratio httpRequest / bare libcurl, %s:", label);
+        printAggregates(times_, engine, bare);
+        // The calling thread's processor time: less swayed by other work on the machine.
+        std::printf(" (goal <= 1.10); cpu:");
+        printAggregates(cpuTimes_, engine, bare);
+        std::printf("\n");
+    }
+    static void printAggregates(const Times& all, const std::string& engine,
+                                const std::string& bare) {
         for (const char* aggregate : {"median", "min"}) {
-            const auto times = times_.find(aggregate);
-            if (times == times_.end() || !times->second.contains(engine) ||
+            const auto times = all.find(aggregate);
+            if (times == all.end() || !times->second.contains(engine) ||
                 !times->second.contains(bare)) {
                 continue;
             }
             std::printf(" %s %.3f", aggregate, times->second.at(engine) / times->second.at(bare));
         }
-        std::printf(" (goal <= 1.10)\n");
     }
-    std::map<std::string, std::map<std::string, double>> times_;
+    Times times_;
+    Times cpuTimes_;
 };
 
 }  // namespace
