@@ -1,8 +1,9 @@
 // httpRequest against a bare libcurl easy handle, both fetching a small answer
 // from the same loopback server, 1000 sequential GETs a run, over HTTP and
-// HTTPS. Both reuse their connection the same way: the engine through one
-// HttpSession, the bare side through one easy handle reset before each request
-// (so after the first request neither makes a new connection or handshake).
+// HTTPS. Both reuse their connection the same way: each run of 1000 requests
+// starts with a new HttpSession on the engine's side and a new easy handle on
+// the bare side, reset before each request, so each side makes one connection,
+// one handshake and loads its certificate authorities once a run.
 //
 // Both sides send the same request (the engine's default header lines, and
 // the same cookies where there are any), so the server's share of the time is
@@ -12,7 +13,7 @@
 //
 // The repetitions of all benchmarks run interleaved in random order. At the
 // end the program prints the ratio engine / bare of the median and of the
-// minimum times.
+// minimum times, wall clock and the calling thread's processor time.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
@@ -112,11 +113,16 @@ curl_slist* defaultLines() {
     return lines;
 }
 
+struct HandleFree {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+// The bare side's handle, kept for one run like the engine's session.
+using BareHandle = std::unique_ptr<CURL, HandleFree>;
+
 // What a plain libcurl program does for one GET on its kept handle.
-std::string bareGet(const std::string& url, const std::string& caBundle,
+std::string bareGet(CURL* handle, const std::string& url, const std::string& caBundle,
                     const char* cookies = nullptr) {
     std::string body;
-    static CURL* const handle = curl_easy_init();
     curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, defaultLines());
@@ -141,8 +147,9 @@ void check(benchmark::State& state, const std::string& answer) {
 
 void BM_BareCurl_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, {}));
+        check(state, bareGet(handle.get(), url, {}));
     }
 }
 
@@ -158,8 +165,9 @@ void BM_HttpRequest_Http(benchmark::State& state) {
 
 void BM_BareCurlWithCookies_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, {}, kCookies));
+        check(state, bareGet(handle.get(), url, {}, kCookies));
     }
 }
 
@@ -176,8 +184,9 @@ void BM_HttpRequestWithCookies_Http(benchmark::State& state) {
 
 void BM_BareCurl_Https(benchmark::State& state) {
     const std::string url = fixture->https.url("https");
+    const BareHandle handle(curl_easy_init());
     for (auto _ : state) {
-        check(state, bareGet(url, fixture->combinedBundle));
+        check(state, bareGet(handle.get(), url, fixture->combinedBundle));
     }
 }
 
@@ -221,6 +230,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
         for (const Run& run : runs) {
             if (run.run_type == Run::RT_Aggregate) {
                 times_[run.aggregate_name][run.run_name.function_name] = run.GetAdjustedRealTime();
+                cpuTimes_[run.aggregate_name][run.run_name.function_name] =
+                    run.GetAdjustedCPUTime();
             }
         }
     }
@@ -232,19 +243,29 @@ class RatioReporter : public benchmark::ConsoleReporter {
     }
 
   private:
+    using Times = std::map<std::string, std::map<std::string, double>>;
+
     void printRatio(const char* label, const std::string& engine, const std::string& bare) const {
         std::printf("ratio httpRequest / bare libcurl, %s:", label);
+        printAggregates(times_, engine, bare);
+        // The calling thread's processor time: less swayed by other work on the machine.
+        std::printf(" (goal <= 1.10); cpu:");
+        printAggregates(cpuTimes_, engine, bare);
+        std::printf("\n");
+    }
+    static void printAggregates(const Times& all, const std::string& engine,
+                                const std::string& bare) {
         for (const char* aggregate : {"median", "min"}) {
-            const auto times = times_.find(aggregate);
-            if (times == times_.end() || !times->second.contains(engine) ||
+            const auto times = all.find(aggregate);
+            if (times == all.end() || !times->second.contains(engine) ||
                 !times->second.contains(bare)) {
                 continue;
             }
             std::printf(" %s %.3f", aggregate, times->second.at(engine) / times->second.at(bare));
         }
-        std::printf(" (goal <= 1.10)\n");
     }
-    std::map<std::string, std::map<std::string, double>> times_;
+    Times times_;
+    Times cpuTimes_;
 };
 
 }  // namespace
