@@ -77,6 +77,16 @@ int RecordingSound::playCount() const {
     return plays_;
 }
 
+void RecordingNotifier::notify(const std::string& title, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(Notice{title, text});
+}
+
+std::vector<RecordingNotifier::Notice> RecordingNotifier::notices() const {
+    std::lock_guard lock(mutex_);
+    return notices_;
+}
+
 std::string FakeBrowser::currentPageCookies() {
     std::lock_guard lock(mutex_);
     return cookies_;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app_context.h"
+#include "core/notifier.h"
 #include "core/services.h"
 
 namespace veltrane {
@@ -53,6 +54,23 @@ class RecordingSound final : public Sound {
   private:
     mutable std::mutex mutex_;
     int plays_ = 0;
+};
+
+// Records every notification (title and text, GBK).
+class RecordingNotifier final : public Notifier {
+  public:
+    struct Notice {
+        std::string title;
+        std::string text;
+        bool operator==(const Notice&) const = default;
+    };
+
+    void notify(const std::string& title, const std::string& text) override;
+    std::vector<Notice> notices() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Notice> notices_;
 };
 
 // A browser whose page cookies are set by the test (veltrane-tool reads them from a file).
