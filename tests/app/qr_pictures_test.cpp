@@ -27,8 +27,14 @@
 
 #include "app/qr_image.h"
 #include "app/qr_sheet.h"
+#include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
 #include "app/tray_notifier.h"
+#include "config/profile_file.h"
+#include "core/data_directory.h"
+#include "core/fake_services.h"
+#include "core/memory_window_state.h"
+#include "links/share_link.h"
 #include "qt_test_env.h"
 
 namespace veltrane {
@@ -247,6 +253,89 @@ TEST(QrSheet, WritesNothingWhenItCannotBeWritten) {
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), QByteArray("old"));
     }
+}
+
+// The menu item on a program context: the checked rows of the list, in list order.
+class SheetCommandTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(folder.isValid());
+        context.setPaths(prepareDataDirectory(folder.path().toStdString()).paths);
+        writeProfileValue(context.shopRegistryPath(), "甲店", "店铺编号", "111");
+        writeProfileValue(context.shopRegistryPath(), "乙店", "店铺编号", "222");
+        writeProfileValue(context.settingsPath(), "综合配置", "成团时限", "48");
+        std::vector<OrderRow> rows(4);
+        const char* shops[] = {"甲店", "乙店", "甲店", "乙店"};
+        for (int i = 0; i < 4; ++i) {
+            rows[i].shopName = shops[i];
+            rows[i].goods = std::to_string(50 + i) + "[拖鞋]";
+            rows[i].groupId = std::to_string(7000 + i);
+            rows[i].time = "2024年6月10日" + std::to_string(i + 1) + "时";
+            rows[i].checked = i != 1;
+        }
+        rows[3].time = "";
+        window.setOrderRows(rows);
+    }
+
+    QTemporaryDir folder;
+    MemoryWindowState window;
+    FakeServices fakes;
+    AppContext context{window, fakes.services()};
+};
+
+constexpr std::int64_t kNoonInChina = 1717992000;  // 2024-06-10 12:00
+
+TEST_F(SheetCommandTest, CheckedRowsBecomeCaptionedCodes) {
+    const auto entries = checkedOrderSheetEntries(context, kNoonInChina);
+    ASSERT_EQ(entries.size(), 3u);
+    const std::string storefront = "https://mobile.yangkeduo.com";
+    EXPECT_EQ(entries[0].link, shareLinkFor(storefront, "111", "7000"));
+    EXPECT_EQ(entries[1].link, shareLinkFor(storefront, "111", "7002"));
+    EXPECT_EQ(entries[2].link, shareLinkFor(storefront, "222", "7003"));
+    EXPECT_EQ(entries[0].shop, "甲店");
+    EXPECT_EQ(entries[0].goods, "50[拖鞋]");
+    EXPECT_EQ(entries[0].timeLeft, "37时0分");  // ordered 1:00, 48 hours, now 12:00
+    EXPECT_EQ(entries[1].timeLeft, "39时0分");
+    EXPECT_EQ(entries[2].timeLeft, "");  // no readable order time
+
+    QString asked;
+    const QString chosen = folder.filePath(u"单"_s);
+    EXPECT_TRUE(saveCheckedOrdersQrSheet(context, nullptr, kNoonInChina,
+                                         [&](QWidget*, const QString& suggested) {
+                                             asked = suggested;
+                                             return chosen;
+                                         }));
+    EXPECT_EQ(asked, u"待成团订单二维码.pdf"_s);
+    const std::vector<QImage> pages = renderPdf(chosen + u".pdf"_s, folder.path());
+    ASSERT_EQ(pages.size(), 1u);
+    std::multiset<std::string> links;
+    for (const QrSheetEntry& entry : entries) {
+        links.insert(entry.link);
+    }
+    EXPECT_EQ(decodeAll(pages[0]), links);
+    ASSERT_EQ(fakes.messages.shownTexts().size(), 1u);
+    EXPECT_TRUE(fakes.messages.shownTexts()[0].starts_with("已保存3个订单的二维码："));
+}
+
+TEST_F(SheetCommandTest, SaysWhenNothingIsCheckedOrTheFileCannotBeWritten) {
+    int asked = 0;
+    const auto chooseIn = [&](const QString& name) {
+        return [&asked, name](QWidget*, const QString&) {
+            ++asked;
+            return name;
+        };
+    };
+    window.setAllOrdersChecked(false);
+    EXPECT_FALSE(saveCheckedOrdersQrSheet(context, nullptr, kNoonInChina,
+                                          chooseIn(folder.filePath(u"a.pdf"_s))));
+    EXPECT_EQ(asked, 0);
+    window.setOrderChecked(0, true);
+    EXPECT_FALSE(saveCheckedOrdersQrSheet(context, nullptr, kNoonInChina, chooseIn(QString())));
+    EXPECT_FALSE(saveCheckedOrdersQrSheet(context, nullptr, kNoonInChina,
+                                          chooseIn(folder.filePath(u"无/a.pdf"_s))));
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(fakes.messages.shownTexts(),
+              (std::vector<std::string>{kNoCheckedOrdersText, kSheetFailedText}));
 }
 
 TEST(TrayNotifier, ShowsFromAnyThreadAndDropsMessagesOnceTheIconIsGone) {
