@@ -1,5 +1,6 @@
 #include "app/tray_notifier.h"
 
+#include "app/notice_popup.h"
 #include "app/on_gui_thread.h"
 #include "app/qt_text.h"
 
@@ -12,7 +13,12 @@ void TrayNotifier::notify(const std::string& title, const std::string& text) {
         if (tray_ == nullptr) {
             return;
         }
-        tray_->showMessage(title, text, QSystemTrayIcon::Information, kShowMs);
+        if (QSystemTrayIcon::isSystemTrayAvailable() && tray_->isVisible() &&
+            QSystemTrayIcon::supportsMessages()) {
+            tray_->showMessage(title, text, QSystemTrayIcon::Information, kShowMs);
+        } else {
+            (new NoticePopup(title, text, kShowMs))->popUp();
+        }
         ++shown_;
     });
 }

@@ -1,5 +1,6 @@
 // Desktop notifications through the tray icon: a message balloon next to the icon that goes
-// away by itself after kShowMs.
+// away by itself after kShowMs. Where the desktop has no tray (or the icon is not shown) the
+// program draws the notification itself (app/notice_popup.h), so that none is lost.
 #pragma once
 
 #include <QObject>
@@ -23,7 +24,7 @@ class TrayNotifier final : public QObject, public Notifier {
     // Any thread: the message is handed to the GUI thread and shown there.
     void notify(const std::string& title, const std::string& text) override;
 
-    // How many messages went to the tray icon (on the GUI thread).
+    // How many notifications were shown (on the GUI thread), by the tray and drawn.
     int shown() const { return shown_; }
 
   private:

@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/notice_popup.h"
 #include "app/qr_image.h"
 #include "app/qr_sheet.h"
 #include "app/qr_sheet_command.h"
@@ -338,16 +339,36 @@ TEST_F(SheetCommandTest, SaysWhenNothingIsCheckedOrTheFileCannotBeWritten) {
               (std::vector<std::string>{kNoCheckedOrdersText, kSheetFailedText}));
 }
 
+std::vector<NoticePopup*> visiblePopups() {
+    std::vector<NoticePopup*> popups;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* popup = qobject_cast<NoticePopup*>(w); popup != nullptr && popup->isVisible()) {
+            popups.push_back(popup);
+        }
+    }
+    return popups;
+}
+
+// The test platform has no tray: the notifier draws the notification itself.
 TEST(TrayNotifier, ShowsFromAnyThreadAndDropsMessagesOnceTheIconIsGone) {
     auto tray = std::make_unique<QSystemTrayIcon>();
     TrayNotifier notifier(tray.get());
     std::thread worker([&] { notifier.notify("新增待成团订单", "甲店 1单：毛巾"); });
     worker.join();
-    EXPECT_TRUE(waitUntil([&] { return notifier.shown() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return notifier.shown() == 1; }));
+    const std::vector<NoticePopup*> popups = visiblePopups();
+    ASSERT_EQ(popups.size(), 1u);
+    EXPECT_EQ(popups[0]->title(), u"新增待成团订单"_s);
+    EXPECT_EQ(popups[0]->text(), u"甲店 1单：毛巾"_s);
+    popups[0]->close();  // a click closes it as well
+    QApplication::processEvents();
+    EXPECT_TRUE(visiblePopups().empty());
+
     tray.reset();
     notifier.notify("新增待成团订单", "乙店 1单：牙刷");
     QApplication::processEvents();
     EXPECT_EQ(notifier.shown(), 1);
+    EXPECT_TRUE(visiblePopups().empty());
 }
 
 }  // namespace
