@@ -139,4 +139,14 @@ void ManualClock::set(const DateTime& when) {
     set_ = true;
 }
 
+std::int64_t ManualClock::unixTime() const {
+    std::lock_guard lock(mutex_);
+    return unixTime_.value_or(currentUnixTime());
+}
+
+void ManualClock::setUnixTime(std::int64_t seconds) {
+    std::lock_guard lock(mutex_);
+    unixTime_ = seconds;
+}
+
 }  // namespace veltrane

@@ -3,6 +3,7 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,16 +95,19 @@ class FakeBrowser final : public Browser {
     int folderDeletions_ = 0;
 };
 
-// A clock that shows the time it was set to (the system time when never set).
+// A clock that shows the times it was set to (the system's times until set).
 class ManualClock final : public Clock {
   public:
     DateTime now() const override;
+    std::int64_t unixTime() const override;
     void set(const DateTime& when);
+    void setUnixTime(std::int64_t seconds);
 
   private:
     mutable std::mutex mutex_;
     bool set_ = false;
     DateTime time_;
+    std::optional<std::int64_t> unixTime_;
 };
 
 // All fakes in one place: `FakeServices fakes; AppContext context(window, fakes.services());`
