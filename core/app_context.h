@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
 #include "core/services.h"
@@ -98,11 +99,24 @@ class AppContext {
     // Set by 按钮_订单_显示全部: the next order-list reload ignores the receiver feature.
     std::atomic<bool> showAllOnce{false};
 
+    // Order numbers the last order update found new (not in the store before it); the order
+    // list marks their rows until the next update replaces them.
+    void setNewOrderNumbers(std::unordered_set<std::string> numbers) {
+        std::lock_guard lock(newOrdersMutex_);
+        newOrderNumbers_ = std::move(numbers);
+    }
+    std::unordered_set<std::string> newOrderNumbers() const {
+        std::lock_guard lock(newOrdersMutex_);
+        return newOrderNumbers_;
+    }
+
     AppLocks locks;
 
   private:
     mutable std::mutex pathsMutex_;
     AppPaths paths_;
+    mutable std::mutex newOrdersMutex_;
+    std::unordered_set<std::string> newOrderNumbers_;
 
   public:
     // Worker threads of updates and online checks. Declared last, so it is destroyed
