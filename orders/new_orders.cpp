@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "config/order_alerts.h"
+
 namespace veltrane {
 
 namespace {
@@ -30,6 +32,22 @@ std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& nu
         found.push_back(record);
     }
     return found;
+}
+
+std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
+                              const std::unordered_set<std::string>& numbersBefore,
+                              const std::vector<OrderRecord>& stored,
+                              const std::unordered_set<std::string>& carriedOver) {
+    const std::vector<OrderRecord> found = findNewOrders(numbersBefore, stored, carriedOver);
+    std::unordered_set<std::string> numbers;
+    for (const OrderRecord& record : found) {
+        numbers.insert(record.orderSn);
+    }
+    context.setNewOrderNumbers(std::move(numbers));
+    if (!found.empty() && loadOrderAlertSettings(context.settingsPath()).notifyNewOrders) {
+        notifier.notify(std::string(kNewOrderNoticeTitle), newOrderNoticeText(found));
+    }
+    return found.size();
 }
 
 std::string goodsName(std::string_view goods) {
