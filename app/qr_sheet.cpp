@@ -81,9 +81,23 @@ void drawEntry(QPainter& painter, const QrSheetEntry& entry, const qr::字节矩
     }
 }
 
+// The page's top line: the title, when the sheet was made (the time left is counted from
+// then) and the page number.
+void drawHeading(QPainter& painter, const QRect& line, const std::string& madeAt, int pageNo,
+                 int pageCount) {
+    QString left = QStringLiteral(u"分享成团链接二维码");
+    if (!madeAt.empty()) {
+        left += QStringLiteral(u"　　生成时间：") + toQt(madeAt);
+    }
+    painter.drawText(line, Qt::AlignLeft | Qt::AlignTop, left);
+    painter.drawText(line, Qt::AlignRight | Qt::AlignTop,
+                     QStringLiteral(u"第 %1 / %2 页").arg(pageNo).arg(pageCount));
+}
+
 }  // namespace
 
-bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path) {
+bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path,
+                  const std::string& madeAt) {
     if (entries.empty() || path.isEmpty()) {
         return false;
     }
@@ -116,15 +130,25 @@ bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path)
         font.setPointSizeF(9);
         painter.setFont(font);
         painter.setPen(Qt::black);
-        const QRect page = painter.viewport();
+        const QRect paper = painter.viewport();
+        const int headingHeight =
+            static_cast<int>(QFontMetricsF(painter.font(), painter.device()).lineSpacing() * 1.5);
+        const QRect page = paper.adjusted(0, headingHeight, 0, 0);
         const int cellWidth = page.width() / kQrSheetColumns;
         const int cellHeight = page.height() / kQrSheetRows;
+        const int pageCount =
+            static_cast<int>((entries.size() + kCodesPerPage - 1) / kCodesPerPage);
         for (std::size_t i = 0; i < entries.size(); ++i) {
             const int onPage = static_cast<int>(i % kCodesPerPage);
-            if (i > 0 && onPage == 0 && !writer.newPage()) {
-                painter.end();
-                file.cancelWriting();
-                return false;
+            if (onPage == 0) {
+                if (i > 0 && !writer.newPage()) {
+                    painter.end();
+                    file.cancelWriting();
+                    return false;
+                }
+                const int pageNo = static_cast<int>(i / kCodesPerPage) + 1;
+                drawHeading(painter, QRect(paper.x(), paper.y(), paper.width(), headingHeight),
+                            madeAt, pageNo, pageCount);
             }
             const QRect cell(page.x() + onPage % kQrSheetColumns * cellWidth,
                              page.y() + onPage / kQrSheetColumns * cellHeight, cellWidth,

@@ -1,7 +1,9 @@
 // A printable sheet of QR codes: one PDF file (A4, portrait) with the share-link code of each
 // given order, captioned with the shop, the goods and the time left, twelve to a page (three
-// across, four down). The codes are drawn by the program's encoder as vector squares, whole
-// device units per module with a quiet zone of four modules, so they print crisp at any size.
+// across, four down), under a top line with the title, the time the sheet was made (which the
+// time left counts from) and the page number. The codes are drawn by the program's encoder as
+// vector squares, whole device units per module with a quiet zone of four modules, so they print
+// crisp at any size.
 #pragma once
 
 #include <QString>
@@ -26,6 +28,8 @@ inline constexpr int kQrSheetRows = 4;
 // changed). Gives false, writing nothing, when there are no entries, when a code cannot be
 // made (the encoder's error has gone to the QR module's report) or when the file cannot be
 // written.
-bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path);
+// `madeAt` (GBK): the time the top line names; left out when empty.
+bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path,
+                  const std::string& madeAt = {});
 
 }  // namespace veltrane

@@ -6,6 +6,7 @@
 #include "config/order_alerts.h"
 #include "core/message_codes.h"
 #include "links/share_link.h"
+#include "orders/order_list.h"
 #include "orders/time_left.h"
 
 namespace veltrane {
@@ -51,7 +52,7 @@ bool saveCheckedOrdersQrSheet(AppContext& context, QWidget* owner, std::int64_t 
     if (!path.endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive)) {
         path += QStringLiteral(".pdf");
     }
-    if (!writeQrSheet(entries, path)) {
+    if (!writeQrSheet(entries, path, orderTimeText(std::to_string(nowUnix)))) {
         showSheetNotice(context, kSheetFailedText);
         return false;
     }

@@ -214,7 +214,7 @@ TEST(QrSheet, EveryCheckedOrderOnAPrintablePageDecodesToItsLink) {
                                        i == 13 ? "" : std::to_string(i) + "时5分"});
     }
     const QString pdf = folder.filePath(u"二维码.pdf"_s);
-    ASSERT_TRUE(writeQrSheet(entries, pdf));
+    ASSERT_TRUE(writeQrSheet(entries, pdf, "2024年6月10日12时"));
 
     const std::vector<QImage> pages = renderPdf(pdf, folder.path());
     ASSERT_EQ(pages.size(), 2u);  // twelve to a page
@@ -231,6 +231,10 @@ TEST(QrSheet, EveryCheckedOrderOnAPrintablePageDecodesToItsLink) {
     EXPECT_TRUE(text.contains(u"900[保温杯]"_s));
     EXPECT_TRUE(text.contains(u"剩余时间：12时5分"_s));
     EXPECT_EQ(text.count(u"剩余时间"_s), 13);  // none for the order without a time left
+    // Some characters come back from the PDF as look-alike radicals (生, 年, 页): the top
+    // line is looked for by the others.
+    EXPECT_EQ(text.count(u"成时间：2024"_s), 2);
+    EXPECT_TRUE(text.contains(u"2/2"_s));
 }
 
 TEST(QrSheet, WritesNothingWhenItCannotBeWritten) {
