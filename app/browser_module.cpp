@@ -9,8 +9,12 @@ namespace veltrane {
 namespace {
 
 LoadedBrowserModule load() {
-    QStringList candidates{QCoreApplication::applicationDirPath() + QLatin1Char('/') +
-                           QLatin1String(kBrowserModuleName)};
+    // Beside the program (a portable copy, the demo), then where an installation puts it
+    // (bin/veltrane, lib/veltrane/), then where this build made it.
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString name = QLatin1String(kBrowserModuleName);
+    QStringList candidates{programFolder + QLatin1Char('/') + name,
+                           programFolder + QStringLiteral("/../lib/veltrane/") + name};
 #ifdef VELTRANE_BROWSER_MODULE_BUILT
     candidates << QStringLiteral(VELTRANE_BROWSER_MODULE_BUILT);
 #endif
@@ -29,8 +33,7 @@ LoadedBrowserModule load() {
         loaded.problem = library.errorString();
     }
     if (loaded.problem.isEmpty()) {
-        loaded.problem =
-            QStringLiteral(u"浏览器组件 %1 不在程序目录中").arg(QLatin1String(kBrowserModuleName));
+        loaded.problem = QStringLiteral(u"浏览器组件 %1 不在程序目录中").arg(name);
     }
     return loaded;
 }

@@ -1,5 +1,6 @@
 // Finds and loads the browser module (libveltrane_browser.so): beside the executable first,
-// then where the build put it. Loaded once and kept for the life of the process.
+// then in ../lib/veltrane/ (the installed layout), then where the build put it. Loaded once and
+// kept for the life of the process.
 #pragma once
 
 #include <QString>

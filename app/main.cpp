@@ -3,12 +3,16 @@
 #include <QApplication>
 
 #include <cstdlib>
+#include <iostream>
+#include <vector>
 
+#include "app/command_line.h"
 #include "app/plain_notice.h"
 #include "app/program.h"
-#include "app/qt_text.h"
 #include "app/single_instance.h"
+#include "core/data_folder_choice.h"
 #include "qr/qr_module.h"
+#include "text/charset.h"
 
 namespace {
 
@@ -19,7 +23,36 @@ constexpr char16_t kAlreadyRunning[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    veltrane::ProgramOptions options = veltrane::parseProgramOptions(argc, argv);
+    if (options.help || options.version) {
+        std::cout << (options.help ? veltrane::programUsage() : veltrane::programVersionLine());
+        return 0;
+    }
+    if (!options.problem.empty()) {
+        std::cerr << "veltrane: " << options.problem << "\n" << veltrane::programUsage();
+        return 2;
+    }
+    const std::optional<veltrane::DataFolderChoice> dataFolder = veltrane::chooseDataFolder(
+        veltrane::dataFolderFacts(options.dataDir, veltrane::runningProgramFolder()));
+    if (!dataFolder) {
+        std::cerr << "veltrane: no data folder: set HOME or XDG_DATA_HOME, or give --data-dir\n";
+        return 1;
+    }
+
+    // Qt takes its own options out of the rest; anything left over is not ours either.
+    int qtArgc = static_cast<int>(options.rest.size());
+    std::vector<char*> qtArgv;
+    for (std::string& arg : options.rest) {
+        qtArgv.push_back(arg.data());
+    }
+    qtArgv.push_back(nullptr);
+    QApplication app(qtArgc, qtArgv.data());
+    if (QCoreApplication::arguments().size() > 1) {
+        std::cerr << "veltrane: unknown argument "
+                  << QCoreApplication::arguments().at(1).toStdString() << "\n"
+                  << veltrane::programUsage();
+        return 2;
+    }
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
     // The window hides in the tray and parentless boxes come and go: only a confirmed close
     // of the main window (or a fatal report) ends the program.
@@ -35,10 +68,9 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    // The data directory is the folder of the executable.
     int result = 0;
     {
-        veltrane::Program program(veltrane::fromQt(QCoreApplication::applicationDirPath()));
+        veltrane::Program program(veltrane::pathToGbk(dataFolder->folder));
         QObject::connect(
             &program, &veltrane::Program::endRequested, &app,
             [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);

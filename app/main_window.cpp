@@ -21,6 +21,7 @@
 #include "app/timed_message_box.h"
 #include "app/ui_style.h"
 #include "resources/embedded_data.h"
+#include "veltrane_version.h"
 
 namespace veltrane {
 namespace {
@@ -206,7 +207,8 @@ void MainWindow::buildShopPage(QWidget* page) {
     c_.reloadOrders->hide();
     c_.shopList = listView(page, u"超级列表框_店铺", 8, 40, 1232, 232, shopModel_);
     c_.featureBox =
-        place(new QGroupBox(q(u"功能简介[v1.1.2版本]:"), page), u"分组框1", 8, 271, 1232, 193);
+        place(new QGroupBox(q(u"功能简介[v%1版本]:").arg(QLatin1String(VELTRANE_VERSION)), page),
+              u"分组框1", 8, 271, 1232, 193);
     c_.featureSummary =
         place(new QPlainTextEdit(q(kFeatureSummary), c_.featureBox), u"编辑框1", 8, 23, 1216, 160);
     c_.featureSummary->setReadOnly(true);

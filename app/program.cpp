@@ -98,6 +98,7 @@ void Program::start() {
     if (!contact.empty()) {
         window_.setContactLink(toQt(contact));
     }
+    showDataFolder();
     window_.show();
 
     StartupHooks hooks;
@@ -108,6 +109,13 @@ void Program::start() {
     context_.workers.start([this, hooks](std::stop_token stop) {
         runStartup(context_, dataDirectory_, hooks, std::move(stop));
     });
+}
+
+void Program::showDataFolder() {
+    const QString line = QStringLiteral(u"数据目录: ") + toQt(dataDirectory_);
+    QSystemTrayIcon& tray = window_.trayIcon();
+    tray.setToolTip(tray.toolTip() + QLatin1Char('\n') + line);
+    window_.controls().updateInterval->parentWidget()->setToolTip(line);
 }
 
 bool Program::finish(std::chrono::milliseconds grace) {

@@ -30,7 +30,8 @@ class Program : public QObject {
     Q_OBJECT
 
   public:
-    // `dataDirectory`: the folder of the executable (GBK, no trailing separator). Lives on the
+    // `dataDirectory`: the data folder (GBK, no trailing separator; see
+    // core/data_folder_choice.h for which one). Lives on the
     // GUI thread; one at a time (it installs the input pump and the QR error handler).
     explicit Program(std::string dataDirectory);
     ~Program() override;
@@ -61,6 +62,8 @@ class Program : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // The data folder in use, in the tray icon's tip and the settings page's tip.
+    void showDataFolder();
     void connectWindow();
     void connectMenus();
     void connectBrowser();

@@ -22,6 +22,7 @@
 
 #include "data_folder.h"
 #include "orders/order_store.h"
+#include "text/charset.h"
 
 extern char** environ;
 
@@ -35,7 +36,8 @@ using testing::DataFolder;
 class ProgramProcess {
   public:
     ProgramProcess(const std::filesystem::path& executable, const std::filesystem::path& log,
-                   const std::vector<std::string>& environment) {
+                   const std::vector<std::string>& environment,
+                   const std::vector<std::string>& args = {}) {
         std::vector<char*> env;
         for (const std::string& entry : environment) {
             env.push_back(const_cast<char*>(entry.c_str()));
@@ -47,8 +49,12 @@ class ProgramProcess {
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         const std::string path = executable.string();
-        char* argv[] = {const_cast<char*>(path.c_str()), nullptr};
-        if (posix_spawn(&pid_, path.c_str(), &files, nullptr, argv, env.data()) != 0) {
+        std::vector<char*> argv{const_cast<char*>(path.c_str())};
+        for (const std::string& arg : args) {
+            argv.push_back(const_cast<char*>(arg.c_str()));
+        }
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, path.c_str(), &files, nullptr, argv.data(), env.data()) != 0) {
             pid_ = -1;
         }
         posix_spawn_file_actions_destroy(&files);
@@ -120,8 +126,10 @@ class ProcessTest : public ::testing::Test {
         environment.push_back("VELTRANE_TEST_NOTICE_TIMEOUT_MS=100");
     }
 
-    std::unique_ptr<ProgramProcess> run(const char* log) {
-        auto process = std::make_unique<ProgramProcess>(program, folder.path() / log, environment);
+    std::unique_ptr<ProgramProcess> run(const char* log,
+                                        const std::vector<std::string>& args = {}) {
+        auto process =
+            std::make_unique<ProgramProcess>(program, folder.path() / log, environment, args);
         EXPECT_TRUE(process->started());
         return process;
     }
@@ -156,6 +164,22 @@ TEST_F(ProcessTest, ACrashedInstanceDoesNotKeepTheNextOneOut) {
 
     auto next = run("next.log");
     EXPECT_EQ(next->waitForExit(1500ms), std::nullopt) << fileText(folder.path() / "next.log");
+}
+
+TEST_F(ProcessTest, DataDirOptionPutsTheDataFolderElsewhere) {
+    const std::filesystem::path elsewhere = folder.path() / "elsewhere";
+    auto process = run("elsewhere.log", {"--data-dir", elsewhere.string()});
+    ASSERT_TRUE(
+        waitFor([&] { return std::filesystem::exists(elsewhere / gbkToPath("db/设置.cfg")); }, 20s))
+        << fileText(folder.path() / "elsewhere.log");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("db")));
+    EXPECT_EQ(process->waitForExit(0ms), std::nullopt);
+    process->kill(SIGTERM);
+
+    auto wrong = run("wrong.log", {"--data-dir"});
+    EXPECT_EQ(wrong->waitForExit(20s), 2);
+    auto unknown = run("unknown.log", {"--no-such-option"});
+    EXPECT_EQ(unknown->waitForExit(20s), 2);
 }
 
 }  // namespace

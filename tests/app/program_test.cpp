@@ -126,6 +126,11 @@ TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
     EXPECT_FALSE(c().usageCounter->text().contains(u"获取数据失败"_s));
     // The browser page is made only when it is first shown.
     EXPECT_EQ(program->window().browserWidget(), nullptr);
+    // The data folder in use shows in the tray icon's tip and the settings page's tip.
+    const QString folderLine = u"数据目录: "_s + toQt(folder.gbk());
+    EXPECT_EQ(program->window().trayIcon().toolTip(),
+              u"点击可以显示运行[Veltrane]\n"_s + folderLine);
+    EXPECT_EQ(c().updateInterval->parentWidget()->toolTip(), folderLine);
 }
 
 TEST_F(ProgramTest, TheUpdateButtonBringsTheOrdersAndTheCountersIn) {

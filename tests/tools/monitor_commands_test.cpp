@@ -72,7 +72,7 @@ TEST_F(MonitorCommandsTest, AddShopRefusesCookiesThatNameNoShopAndBadCommandLine
 
     EXPECT_EQ(tool({"add-shop", folder()}).exitCode, 2);
     EXPECT_EQ(tool({"add-shop", folder(), "--cookies", "PASS_ID=x"}).exitCode, 2);
-    EXPECT_EQ(tool({"shops"}).exitCode, 2);
+    EXPECT_EQ(tool({"shops", folder(), "other"}).exitCode, 2);
     EXPECT_EQ(tool({"shops", folder() + "/missing"}).exitCode, 1);
 }
 

@@ -1,10 +1,14 @@
 // veltrane-resgen: makes the program's embedded sound and tray icon and
 // writes them as a C++ source of byte arrays (and, on request, as the plain
-// .wav and .ico files for listening and viewing).
+// .wav and .ico files for listening and viewing, and as the menu icons).
 //
-//   veltrane-resgen OUT.cpp [--wav FILE] [--ico FILE]
+//   veltrane-resgen OUT.cpp [--wav FILE] [--ico FILE] [--icons DIR]
+//
+// --icons writes DIR/SIZExSIZE/apps/veltrane.png for every size of kMenuIconSizes (the
+// layout of an icon theme such as hicolor).
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
@@ -13,6 +17,7 @@
 
 #include "tools/resgen/chime.h"
 #include "tools/resgen/ico_file.h"
+#include "tools/resgen/png_file.h"
 #include "tools/resgen/tray_icon.h"
 #include "tools/resgen/wav_file.h"
 
@@ -26,6 +31,8 @@ constexpr std::size_t kWavBytes = 87630;
 constexpr int kIconWidth = 128;
 constexpr int kIconHeight = 125;
 constexpr std::size_t kIcoBytes = 66062;
+
+constexpr int kMenuIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 void appendArray(std::string& out, std::string_view name, const std::vector<std::uint8_t>& bytes) {
     out += "extern const unsigned char ";
@@ -62,16 +69,18 @@ std::string_view view(const std::vector<std::uint8_t>& bytes) {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::cerr << "usage: veltrane-resgen OUT.cpp [--wav FILE] [--ico FILE]\n";
+        std::cerr << "usage: veltrane-resgen OUT.cpp [--wav FILE] [--ico FILE] [--icons DIR]\n";
         return 2;
     }
-    std::string wavPath, icoPath;
+    std::string wavPath, icoPath, iconsPath;
     for (int i = 2; i + 1 < argc; i += 2) {
         std::string_view opt = argv[i];
         if (opt == "--wav") {
             wavPath = argv[i + 1];
         } else if (opt == "--ico") {
             icoPath = argv[i + 1];
+        } else if (opt == "--icons") {
+            iconsPath = argv[i + 1];
         } else {
             std::cerr << "unknown option " << opt << "\n";
             return 2;
@@ -100,6 +109,18 @@ int main(int argc, char** argv) {
     }
     if (ok && !icoPath.empty()) {
         ok = writeFile(icoPath, view(ico));
+    }
+    for (int size : kMenuIconSizes) {
+        if (!ok || iconsPath.empty()) {
+            break;
+        }
+        const std::string side = std::to_string(size);
+        const std::filesystem::path folder =
+            std::filesystem::path(iconsPath) / (side + "x" + side) / "apps";
+        std::error_code error;
+        std::filesystem::create_directories(folder, error);
+        ok = !error && writeFile((folder / "veltrane.png").string(),
+                                 view(buildPng(paintSquareTrayIcon(size))));
     }
     if (!ok) {
         std::cerr << "cannot write the output files\n";

@@ -76,22 +76,25 @@ Color shade(double x, double y, int width, int height) {
     return c;
 }
 
-}  // namespace
-
-RgbaImage paintTrayIcon(int width, int height) {
-    constexpr int kGrid = 4;  // 4 x 4 samples per pixel
+// Paints the drawing (made for drawWidth x drawHeight) into a width x height picture: picture
+// pixel (x, y) covers drawing units [x * scale, (x + 1) * scale) across, shifted by `shiftY`
+// down; `grid` x `grid` samples per pixel.
+RgbaImage paint(int width, int height, int drawWidth, int drawHeight, double scale, double shiftY,
+                int grid) {
     RgbaImage image{width, height,
                     std::vector<std::uint8_t>(static_cast<std::size_t>(width) * height * 4)};
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             Color sum{0, 0, 0, 0};
-            for (int sy = 0; sy < kGrid; ++sy) {
-                for (int sx = 0; sx < kGrid; ++sx) {
-                    Color c = shade(x + (sx + 0.5) / kGrid, y + (sy + 0.5) / kGrid, width, height);
+            for (int sy = 0; sy < grid; ++sy) {
+                for (int sx = 0; sx < grid; ++sx) {
+                    Color c =
+                        shade((x + (sx + 0.5) / grid) * scale,
+                              (y + (sy + 0.5) / grid) * scale - shiftY, drawWidth, drawHeight);
                     sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b, sum.a + c.a};
                 }
             }
-            const double n = kGrid * kGrid;
+            const double n = static_cast<double>(grid) * grid;
             double a = sum.a / n;
             std::uint8_t* p = image.pixel(x, y);
             auto channel = [&](double premultiplied) {
@@ -105,6 +108,22 @@ RgbaImage paintTrayIcon(int width, int height) {
         }
     }
     return image;
+}
+
+}  // namespace
+
+RgbaImage paintTrayIcon(int width, int height) {
+    return paint(width, height, width, height, 1.0, 0.0, 4);
+}
+
+RgbaImage paintSquareTrayIcon(int size) {
+    // The tray icon's drawing (128 x 125) centred on a 128 x 128 square, scaled to `size`.
+    constexpr int kDrawWidth = 128;
+    constexpr int kDrawHeight = 125;
+    const double scale = static_cast<double>(kDrawWidth) / size;
+    const int grid = std::max(4, static_cast<int>(std::ceil(4 * scale)));
+    return paint(size, size, kDrawWidth, kDrawHeight, scale, (kDrawWidth - kDrawHeight) / 2.0,
+                 grid);
 }
 
 }  // namespace veltrane::resgen

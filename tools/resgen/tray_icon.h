@@ -8,4 +8,8 @@ namespace veltrane::resgen {
 // antialiased, transparent outside the badge.
 RgbaImage paintTrayIcon(int width, int height);
 
+// The same drawing on a square of `size` pixels (the menu icons): scaled to the square's width,
+// centred, sampled finer when smaller so that thin parts stay smooth.
+RgbaImage paintSquareTrayIcon(int size);
+
 }  // namespace veltrane::resgen

@@ -15,6 +15,7 @@
 
 #include "tools/sim/sim_scenario.h"
 #include "tools/sim/sim_server.h"
+#include "veltrane_version.h"
 
 namespace {
 
@@ -31,7 +32,8 @@ constexpr const char* kUsage =
     "  --fault SPEC           ENDPOINT:key[=value],... (repeatable), e.g. list:delay_ms=500\n"
     "  --cookies-out FILE     write a fresh login per shop: name TAB cookie text\n"
     "  --log                  print every request on standard error\n"
-    "  --help                 this text\n";
+    "  --help                 this text\n"
+    "  --version              the program's version\n";
 
 struct Options {
     std::string scenario;
@@ -148,6 +150,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help") {
             std::cout << kUsage;
+            return 0;
+        }
+        if (std::string(argv[i]) == "--version") {
+            std::cout << "veltrane-sim " VELTRANE_VERSION "\n";
             return 0;
         }
     }

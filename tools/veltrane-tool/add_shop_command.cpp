@@ -15,7 +15,7 @@ namespace veltrane::tool {
 
 namespace {
 
-constexpr const char* kUsage = "add-shop DATA_DIR --cookie-file FILE";
+constexpr const char* kUsage = "add-shop [DATA_DIR] --cookie-file FILE";
 
 // The cookie text of the file: one line ("name=value; name=value"), blanks and line end around
 // it dropped. Nothing when the file cannot be read or holds no single line.
@@ -56,14 +56,14 @@ int runAddShopCommand(std::span<const std::string> args, std::ostream& out, std:
             return usageError(err, kUsage);
         }
     }
-    if (!folder || !cookieFile) {
+    if (!cookieFile) {
         return usageError(err, kUsage);
     }
     const std::optional<std::string> cookies = readCookieFile(*cookieFile, err);
     if (!cookies) {
         return kExitFailure;
     }
-    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(*folder, true, err);
+    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(folder, true, err);
     if (!data) {
         return kExitFailure;
     }

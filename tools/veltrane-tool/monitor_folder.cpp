@@ -1,7 +1,6 @@
 #include "monitor_folder.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include "config/settings.h"
 #include "config/shop_registry.h"
@@ -9,19 +8,19 @@
 #include "orders/order_store.h"
 #include "text/charset.h"
 #include "tool_commands.h"
+#include "tool_data_folder.h"
 
 namespace veltrane::tool {
 
-std::unique_ptr<MonitorFolder> MonitorFolder::open(const std::string& folderArg, bool prepare,
-                                                   std::ostream& err) {
-    std::error_code error;
-    const std::filesystem::path folder = std::filesystem::absolute(folderArg, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        err << "veltrane-tool: no such folder: " << folderArg << "\n";
+std::unique_ptr<MonitorFolder> MonitorFolder::open(const std::optional<std::string>& folderArg,
+                                                   bool prepare, std::ostream& err) {
+    const std::optional<std::filesystem::path> folder =
+        resolveToolDataFolder(folderArg, prepare, err);
+    if (!folder) {
         return nullptr;
     }
     std::unique_ptr<MonitorFolder> opened(new MonitorFolder());
-    AppPaths paths = makeAppPaths(pathToGbk(folder));
+    AppPaths paths = makeAppPaths(pathToGbk(*folder));
     if (prepare) {
         const DataDirectoryOutcome prepared = prepareDataDirectory(paths.dataDirectory);
         if (prepared.status != DataDirectoryStatus::kReady) {
@@ -54,11 +53,13 @@ int MonitorFolder::reportNotices(std::ostream& err) {
 std::unique_ptr<MonitorFolder> openFolderWithShops(std::span<const std::string> args,
                                                    const char* usage, bool prepare,
                                                    std::ostream& err, int& exitCode) {
-    if (args.size() != 1 || args[0].starts_with("-")) {
+    if (args.size() > 1 || (args.size() == 1 && args[0].starts_with("-"))) {
         exitCode = usageError(err, usage);
         return nullptr;
     }
-    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(args[0], prepare, err);
+    const std::optional<std::string> folder =
+        args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
+    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(folder, prepare, err);
     if (!data) {
         exitCode = kExitFailure;
         return nullptr;

@@ -17,11 +17,12 @@ namespace veltrane::tool {
 
 class MonitorFolder {
   public:
-    // The folder named on the command line (UTF-8). With `prepare`, the "db" folder and an empty
-    // order store are created when missing, as the program's start-up does. Nothing when the
-    // folder does not exist (the reason goes to err).
-    static std::unique_ptr<MonitorFolder> open(const std::string& folderArg, bool prepare,
-                                               std::ostream& err);
+    // The folder named on the command line (UTF-8), or the default data folder when none is
+    // named (tool_data_folder.h). With `prepare`, the "db" folder and an empty order store are
+    // created when missing, as the program's start-up does. Nothing when the folder does not
+    // exist (the reason goes to err).
+    static std::unique_ptr<MonitorFolder> open(const std::optional<std::string>& folderArg,
+                                               bool prepare, std::ostream& err);
 
     AppContext& context() { return *context_; }
     MemoryWindowState& window() { return window_; }
@@ -42,7 +43,7 @@ class MonitorFolder {
     std::size_t noticesReported_ = 0;
 };
 
-// For the subcommands that take just DATA_DIR: the folder opened (see MonitorFolder::open) with
+// For the subcommands that take just [DATA_DIR]: the folder opened (see MonitorFolder::open) with
 // its shop list loaded into the window. Nothing on a wrong command line or a missing folder;
 // `exitCode` then tells which.
 std::unique_ptr<MonitorFolder> openFolderWithShops(std::span<const std::string> args,

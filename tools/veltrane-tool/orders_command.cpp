@@ -1,10 +1,12 @@
-// veltrane-tool orders: the stored orders of a data folder as tab-separated lines under a
-// header: the seven fields, then the share link. The receiver feature of the settings hides
-// orders as in the order list, unless --all is given.
+// veltrane-tool orders: the stored orders of a data folder, the seven fields and the share
+// link of each. tsv (the default): tab-separated lines under a header, tabs and line breaks of
+// a field turned into spaces; csv and json: see order_formats.h. The receiver feature of the
+// settings hides orders as in the order list, unless --all is given.
 #include <string>
 
 #include "links/share_link.h"
 #include "monitor_folder.h"
+#include "order_formats.h"
 #include "orders/order_store.h"
 #include "text/charset.h"
 #include "text/text_cut.h"
@@ -14,26 +16,52 @@ namespace veltrane::tool {
 
 namespace {
 
-constexpr const char* kUsage = "orders DATA_DIR [--all]";
+constexpr const char* kUsage = "orders [DATA_DIR] [--all] [--format tsv|csv|json]";
+
+enum class OrderFormat { kTsv, kCsv, kJson };
+
+std::optional<OrderFormat> parseFormat(const std::string& name) {
+    if (name == "tsv") {
+        return OrderFormat::kTsv;
+    }
+    if (name == "csv") {
+        return OrderFormat::kCsv;
+    }
+    if (name == "json") {
+        return OrderFormat::kJson;
+    }
+    return std::nullopt;
+}
+
+void writeTsvRow(const OrderColumns& columns, std::ostream& out) {
+    for (int i = 0; i < kOrderColumnCount; ++i) {
+        out << (i > 0 ? "\t" : "") << terminalField(columns[i]);
+    }
+    out << "\n";
+}
 
 }  // namespace
 
 int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
     std::optional<std::string> folder;
+    std::optional<OrderFormat> format;
     bool all = false;
-    for (const std::string& arg : args) {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
         if (arg == "--all" && !all) {
             all = true;
+        } else if (arg == "--format" && !format && i + 1 < args.size()) {
+            format = parseFormat(args[++i]);
+            if (!format) {
+                return usageError(err, kUsage);
+            }
         } else if (!folder && !arg.starts_with("-")) {
             folder = arg;
         } else {
             return usageError(err, kUsage);
         }
     }
-    if (!folder) {
-        return usageError(err, kUsage);
-    }
-    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(*folder, false, err);
+    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(folder, false, err);
     if (!data) {
         return kExitFailure;
     }
@@ -45,19 +73,32 @@ int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::
         err << "veltrane-tool: the order store cannot be opened\n";
         return kExitFailure;
     }
-    out << gbkToUtf8("店名\t订单\t套餐\t商品\t团号\t时间\t地址\t分享链接") << "\n";
+    const OrderFormat form = format.value_or(OrderFormat::kTsv);
+    if (form == OrderFormat::kTsv) {
+        writeTsvRow(orderColumnTitles(), out);
+    } else if (form == OrderFormat::kCsv) {
+        writeCsvStart(out);
+    }
     for (int i = 0; i < store.count(); ++i) {
         const OrderRecord record = store.record(i);
         if (!feature.empty() && findGbk(record.receiver, feature) != std::string_view::npos) {
             continue;
         }
+        OrderColumns columns;
         for (int field = 1; field <= OrderRecord::kFieldCount; ++field) {
-            out << terminalField(record.field(field)) << "\t";
+            columns[field - 1] = record.field(field);
         }
         OrderRow row;
         row.shopName = record.shopName;
         row.groupId = record.groupId;
-        out << terminalField(links.linkOf(row)) << "\n";
+        columns[kOrderColumnCount - 1] = links.linkOf(row);
+        if (form == OrderFormat::kTsv) {
+            writeTsvRow(columns, out);
+        } else if (form == OrderFormat::kCsv) {
+            writeCsvRow(columns, out);
+        } else {
+            writeJsonRow(columns, out);
+        }
     }
     return kExitOk;
 }

@@ -9,7 +9,7 @@ namespace veltrane::tool {
 
 namespace {
 
-constexpr const char* kUsage = "shops DATA_DIR";
+constexpr const char* kUsage = "shops [DATA_DIR]";
 
 }  // namespace
 

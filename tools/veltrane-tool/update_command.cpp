@@ -10,7 +10,7 @@ namespace veltrane::tool {
 
 namespace {
 
-constexpr const char* kUsage = "update DATA_DIR";
+constexpr const char* kUsage = "update [DATA_DIR]";
 
 }  // namespace
 

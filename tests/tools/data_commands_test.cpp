@@ -1,0 +1,232 @@
+// veltrane-tool config (the settings file from a UTF-8 terminal), the orders command's three
+// forms read back by real csv and json parsers, --data-dir, and the default data folder.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/profile_file.h"
+#include "config/profile_syntax.h"
+#include "config/settings.h"
+#include "orders/order_record.h"
+#include "tests/orders/monitor_fixture.h"
+#include "text/charset.h"
+#include "tool_commands.h"
+
+namespace veltrane {
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string out;  // UTF-8
+    std::string err;
+};
+
+// Narrow literals here are GBK; the terminal speaks UTF-8.
+std::string u8text(const char* gbk) {
+    return gbkToUtf8(gbk);
+}
+
+class DataCommandsTest : public MonitorFixture {
+  protected:
+    ToolRun tool(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = tool::runTool(args, out, err);
+        return ToolRun{code, out.str(), err.str()};
+    }
+
+    std::string folder() { return gbkToUtf8(paths().dataDirectory); }
+    std::string settingsBytes() { return fileBytes(paths().settingsPath); }
+    std::filesystem::path file(const std::string& name) {
+        return gbkToPath(paths().dataDirectory) / name;
+    }
+};
+
+TEST_F(DataCommandsTest, ConfigRoundTripsChineseAndEmojiThroughTheGbkFile) {
+    const std::string feature = u8text("张三 \"引号\", 逗号 ") + "\xF0\x9F\x98\x80";  // + 😀
+    const std::string feature2 = u8text("李四");
+    const std::string key = u8text("综合配置/更新特征");
+    ASSERT_EQ(tool({"config", folder(), key, feature}).exitCode, 0);
+    ASSERT_EQ(
+        tool({"config", folder(), u8text("服务地址/商家后台"), "http://127.0.0.1:1"}).exitCode, 0);
+
+    // The program's own reading sees the GBK (GB18030) text.
+    EXPECT_EQ(readProfileValue(paths().settingsPath, kSettingsSection, kFeatureKey),
+              utf8ToGbk(feature));
+    loadSettings(context());
+    EXPECT_EQ(window().text(TextControl::kUpdateFeature), utf8ToGbk(feature));
+    EXPECT_NE(settingsBytes().find("\r\n"), std::string::npos) << "CRLF like every profile file";
+
+    EXPECT_EQ(tool({"config", folder(), key}).out, feature + "\n");
+    ASSERT_EQ(tool({"config", folder(), key, feature2}).exitCode, 0);
+    const ToolRun listed = tool({"config", folder()});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find(key + "\t" + feature2 + "\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(u8text("服务地址/商家后台") + "\thttp://127.0.0.1:1\n"),
+              std::string::npos)
+        << "other keys stay";
+    EXPECT_NE(listed.out.find(u8text("综合配置/更新间隔") + "\t5\n"), std::string::npos)
+        << "defaults are listed";
+}
+
+TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing) {
+    ASSERT_EQ(tool({"config", folder(), u8text("综合配置/更新间隔"), "10"}).exitCode, 0);
+    const std::string before = settingsBytes();
+    struct Refusal {
+        std::vector<std::string> args;
+        int exitCode;
+    };
+    const std::vector<Refusal> refusals = {
+        {{u8text("综合配置/更新间隔"), "4"}, 1},
+        {{u8text("综合配置/更新间隔"), "abc"}, 1},
+        {{u8text("综合配置/更新提示"), "yes"}, 1},
+        {{u8text("综合配置/更新特征"), "a\nb"}, 1},
+        {{u8text("综合配置/更新特征"), "a\rb"}, 1},
+        {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, 1},
+        {{u8text("综合配置/更新特征"), std::string(kProfileValueLimit + 1, 'a')}, 1},
+        {{u8text("综合配置/别的"), "1"}, 2},
+        {{u8text("综合配置/更新特征"), "a", "b"}, 2},
+        {{"--all"}, 2},
+    };
+    for (const Refusal& r : refusals) {
+        std::vector<std::string> args{"config", folder()};
+        args.insert(args.end(), r.args.begin(), r.args.end());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, r.exitCode) << r.args[0] << " " << r.args.back() << run.err;
+        EXPECT_FALSE(run.err.empty());
+    }
+    EXPECT_EQ(settingsBytes(), before);
+    EXPECT_EQ(tool({"config", folder(), u8text("综合配置/更新提示"), u8text("真")}).exitCode, 0);
+    EXPECT_EQ(tool({"config", folder() + "/missing"}).exitCode, 1);
+}
+
+TEST_F(DataCommandsTest, DataDirOptionNamesTheFolderForEverySubcommand) {
+    const std::string key = u8text("综合配置/更新特征");
+    ASSERT_EQ(tool({"config", "--data-dir", folder(), key, "x"}).exitCode, 0);
+    EXPECT_EQ(tool({"config", key, "--data-dir=" + folder()}).out, "x\n");
+    EXPECT_EQ(tool({"shops", "--data-dir", folder()}).exitCode, 0);
+    EXPECT_EQ(tool({"--data-dir", folder(), "config", key}).out, "x\n");
+    EXPECT_EQ(tool({"--data-dir=" + folder(), "config", key}).out, "x\n");
+    EXPECT_EQ(tool({"--data-dir", folder()}).exitCode, 2);
+    EXPECT_EQ(tool({"orders", "--format", "json", "--data-dir", folder()}).exitCode, 0);
+    EXPECT_EQ(tool({"orders", folder(), "--data-dir", folder()}).exitCode, 2) << "both given";
+    EXPECT_EQ(tool({"orders", "--data-dir"}).exitCode, 2);
+    EXPECT_EQ(tool({"orders", folder(), "--format", "xml"}).exitCode, 2);
+    EXPECT_EQ(tool({"--version"}).out, "veltrane-tool " VELTRANE_TEST_VERSION "\n");
+}
+
+OrderRecord order(std::string shop, std::string variant, std::string goods, std::string group,
+                  std::string receiver) {
+    OrderRecord r;
+    r.shopName = utf8ToGbk(shop);
+    r.orderSn = "240610-1";
+    r.variant = utf8ToGbk(variant);
+    r.goods = utf8ToGbk(goods);
+    r.groupId = group;
+    r.time = "1717999496";
+    r.receiver = utf8ToGbk(receiver);
+    return r;
+}
+
+std::string hexRow(const std::vector<std::string>& fields) {
+    std::string line;
+    for (const std::string& field : fields) {
+        if (!line.empty()) {
+            line += ' ';
+        }
+        if (field.empty()) {
+            line += '-';
+        }
+        for (unsigned char c : field) {
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02x", c);
+            line += hex;
+        }
+    }
+    return line + "\n";
+}
+
+TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
+    const std::string emoji = "\xF0\x9F\x94\xA5";  // 🔥
+    const std::vector<OrderRecord> records = {
+        order(u8text("甲店"), u8text("白色, \"标准\"版"), "1[" + emoji + u8text("耳机]"), "111",
+              u8text("朱芳→174****8329→江苏省→苏州市→吴中区→解放路\n2号")),
+        order(u8text("乙店"), "=1+1", "tab\there\r\nCRLF", "222", "ctrl\x01\x1f end\\"),
+        order(u8text("乙店"), "", "-5", "333", "@x"),
+    };
+    writeStore(records);
+    const std::string tsvOut = tool({"orders", folder()}).out;
+
+    // What the parsers must give back: the fields as stored (UTF-8), the link, and in csv a
+    // leading ' before what a spreadsheet would take for a formula.
+    std::vector<std::vector<std::string>> rows;
+    for (const OrderRecord& r : records) {
+        std::vector<std::string> row;
+        for (int f = 1; f <= OrderRecord::kFieldCount; ++f) {
+            row.push_back(gbkToUtf8(r.field(f)));
+        }
+        row.push_back("");  // the share link, below
+        rows.push_back(row);
+    }
+    // The share links, from the tsv form (its last column, never changed there).
+    std::istringstream tsv(tsvOut);
+    std::string line;
+    std::getline(tsv, line);  // header
+    for (auto& row : rows) {
+        ASSERT_TRUE(std::getline(tsv, line));
+        row.back() = line.substr(line.rfind('\t') + 1);
+        EXPECT_NE(row.back().find("group_order_id=" + row[4]), std::string::npos) << row.back();
+    }
+    EXPECT_FALSE(std::getline(tsv, line)) << "one tsv line per order: " << line;
+
+    const std::filesystem::path python = VELTRANE_PYTHON;
+    if (python.empty()) {
+        GTEST_SKIP() << "no python3";
+    }
+    for (const std::string form : {"csv", "json"}) {
+        std::string expected;
+        for (std::vector<std::string> row : rows) {
+            if (form == "csv") {
+                for (std::string& field : row) {
+                    if (!field.empty() &&
+                        std::string("=+-@\t\r").find(field[0]) != std::string::npos) {
+                        field.insert(0, "'");
+                    }
+                }
+            }
+            expected += hexRow(row);
+        }
+        const ToolRun run = tool({"orders", folder(), "--format", form});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::ofstream(file("out." + form), std::ios::binary) << run.out;
+        std::ofstream(file("expected." + form), std::ios::binary) << expected;
+        const std::string command = "'" + python.string() + "' '" VELTRANE_FORMAT_CHECKER "' " +
+                                    form + " '" + file("out." + form).string() + "' '" +
+                                    file("expected." + form).string() + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << form << ":\n" << run.out;
+    }
+}
+
+TEST(ToolDefaultFolderTest, APortableCopyKeepsItsDataBesideIt) {
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                         ("veltrane-tool-copy-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(VELTRANE_TOOL_PROGRAM, folder / "veltrane-tool");
+    const std::string command = "cd / && '" + (folder / "veltrane-tool").string() + "' config '" +
+                                u8text("综合配置/更新特征") + "' beside >/dev/null";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(readProfileValue(pathToGbk(folder / "db" / gbkToPath("设置.cfg")), kSettingsSection,
+                               kFeatureKey),
+              "beside");
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace veltrane
