@@ -2,6 +2,10 @@
 // of the window (each widget's object name is the control's name), the two popup menus, the
 // timers, the tray icon, and the window's own behaviour: navigation, minimise to the tray,
 // restore from it, the close confirmation and the contact link.
+//
+// The window is the form's size but 80 pixels wider, and so is the order list, whose last
+// column 剩余时间 (after the form's twelve) sorts the list by time left on a click on its
+// title (app/time_left_sorting.h).
 #pragma once
 
 #include <QPointer>

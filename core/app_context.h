@@ -22,6 +22,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/notifier.h"
 #include "core/services.h"
 #include "core/window_state.h"
 #include "core/worker_threads.h"
@@ -55,6 +56,7 @@ struct AppServices {
     Sound& sound;
     Browser& browser;
     const Clock& clock;
+    Notifier& notifier;
 };
 
 class AppContext {
@@ -65,7 +67,8 @@ class AppContext {
           shell(services.shell),
           sound(services.sound),
           browser(services.browser),
-          clock(services.clock) {}
+          clock(services.clock),
+          notifier(services.notifier) {}
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
@@ -75,6 +78,7 @@ class AppContext {
     Sound& sound;
     Browser& browser;
     const Clock& clock;
+    Notifier& notifier;
 
     // Paths: set once by the start-up, read by everyone; copies, safe from any thread.
     void setPaths(AppPaths paths) {

@@ -117,8 +117,9 @@ struct FakeServices {
     RecordingSound sound;
     FakeBrowser browser;
     ManualClock clock;
+    RecordingNotifier notifier;
 
-    AppServices services() { return AppServices{messages, shell, sound, browser, clock}; }
+    AppServices services() { return AppServices{messages, shell, sound, browser, clock, notifier}; }
 };
 
 }  // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "net/http_request.h"
 #include "net/service_addresses.h"
 #include "orders/countdown.h"
+#include "orders/new_orders.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
 #include "orders/order_store.h"
@@ -83,12 +85,17 @@ void showStoreFailure(AppContext& context) {
 }
 
 // Store span: previousOrderCount = the count before, then the records replace the old ones.
-bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& records) {
+// `numbersBefore` receives the order numbers the store held.
+bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& records,
+                         std::unordered_set<std::string>& numbersBefore) {
     OrderStore store(&context.locks.orderStore);
     if (!store.open(context.orderStorePath())) {
         return false;
     }
     context.previousOrderCount.store(store.count());
+    for (int i = 0; i < store.count(); ++i) {
+        numbersBefore.emplace(store.field(i, 2));
+    }
     store.clear();
     for (const OrderRecord& record : records) {
         store.append(record);
@@ -133,11 +140,14 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop) {
     if (fetcher.stopped()) {
         return;
     }
-    if (!replaceStoredOrders(context, records)) {
+    std::unordered_set<std::string> numbersBefore;
+    if (!replaceStoredOrders(context, records, numbersBefore)) {
         showStoreFailure(context);
         finishRun(context);
         return;
     }
+    // Every shop's orders were fetched anew: none is carried over.
+    announceNewOrders(context, context.notifier, numbersBefore, records, {});
     reloadOrderList(context);
     finishRun(context);
 }

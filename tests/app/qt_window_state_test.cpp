@@ -20,7 +20,6 @@
 
 #include "app/click_label.h"
 #include "app/main_window.h"
-#include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
 #include "qt_test_env.h"
 
@@ -212,7 +211,6 @@ TEST_F(QtWindowStateTest, WarningRowsAreColouredAndNewRowsBold) {
 }
 
 TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStoreOrder) {
-    enableTimeLeftSorting(c().orderList, &window.orderModel());
     QHeaderView* header = c().orderList->header();
     state.setOrderRows(timedOrders());
     settle();

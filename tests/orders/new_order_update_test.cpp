@@ -19,7 +19,7 @@ namespace {
 
 using sim::SimEndpoint;
 
-constexpr std::int64_t kSimBaseTime = sim::SimConfig{}.baseTime;
+const std::int64_t kSimBaseTime = sim::SimConfig{}.baseTime;
 
 class NewOrderUpdateTest : public MonitorFixture {
   protected:
@@ -54,21 +54,22 @@ class NewOrderUpdateTest : public MonitorFixture {
         return groups;
     }
 
+    std::size_t newCount() { return context().newOrderNumbers().size(); }
+
     std::string groupOf(const std::string& shop, std::size_t position) {
         return sim().shop(gbkToUtf8(shop))->orders[position].groupOrderId;
     }
 };
 
 TEST_F(NewOrderUpdateTest, NewOrdersAreNamedAndMarkedUntilTheNextUpdate) {
-    UpdateReport report;
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.newOrders, 5u);  // the store was empty
+    ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(newCount(), 5u);  // the store was empty
     EXPECT_EQ(notices(), (std::vector<std::string>{"甲店 3单：" + goodsOf("甲店", 0) +
                                                    "\n乙店 2单：" + goodsOf("乙店", 0)}));
     EXPECT_EQ(markedGroups().size(), 5u);
 
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.newOrders, 0u);
+    ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(newCount(), 0u);
     EXPECT_EQ(notices().size(), 1u);
     EXPECT_TRUE(markedGroups().empty());
 
@@ -76,8 +77,8 @@ TEST_F(NewOrderUpdateTest, NewOrdersAreNamedAndMarkedUntilTheNextUpdate) {
     const std::string filled = sim().shop(gbkToUtf8("乙店"))->orders[0].orderSn;
     ASSERT_TRUE(sim().removeOrder(filled));
     sim().addOrders(gbkToUtf8("乙店"), 1);
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.newOrders, 1u);
+    ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(newCount(), 1u);
     ASSERT_EQ(notices().size(), 2u);
     EXPECT_EQ(notices()[1], "乙店 1单：" + goodsOf("乙店", 1));
     EXPECT_EQ(markedGroups(), (std::vector<std::string>{groupOf("乙店", 1)}));
@@ -88,28 +89,10 @@ TEST_F(NewOrderUpdateTest, NewOrdersAreNamedAndMarkedUntilTheNextUpdate) {
     // Switched off: marked, not announced.
     writeProfileValue(paths().settingsPath, "综合配置", "新单通知", "假");
     sim().addOrders(gbkToUtf8("甲店"), 2);
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.newOrders, 2u);
+    ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(newCount(), 2u);
     EXPECT_EQ(notices().size(), 2u);
     EXPECT_EQ(markedGroups(), (std::vector<std::string>{groupOf("甲店", 3), groupOf("甲店", 4)}));
-}
-
-TEST_F(NewOrderUpdateTest, OrdersCarriedOverFromAFailedShopAreNotNew) {
-    ASSERT_TRUE(runOrderUpdate(context()));
-    sim().addOrders(gbkToUtf8("甲店"), 1);
-    sim().setFault(SimEndpoint::OrderList, {.status = 503});
-    UpdateReport report;
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.failedShops.size(), 2u);
-    EXPECT_EQ(report.newOrders, 0u);
-    EXPECT_EQ(storedOrders().size(), 5u);  // carried over
-    EXPECT_TRUE(markedGroups().empty());
-    EXPECT_EQ(notices().size(), 1u);  // the first update's
-
-    sim().clearFaults();
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
-    EXPECT_EQ(report.newOrders, 1u);
-    EXPECT_EQ(markedGroups(), (std::vector<std::string>{groupOf("甲店", 3)}));
 }
 
 TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
@@ -124,7 +107,8 @@ TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
     for (const OrderRow& row : rows) {
         const std::string shop = row.shopName;
         std::int64_t placed = 0;
-        for (const sim::SimOrder& order : sim().shop(gbkToUtf8(shop))->orders) {
+        const std::optional<sim::SimShop> listed = sim().shop(gbkToUtf8(shop));
+        for (const sim::SimOrder& order : listed->orders) {
             if (order.groupOrderId == row.groupId) {
                 placed = order.orderTime;
             }

@@ -14,6 +14,7 @@
 #include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "orders/order_record.h"
+#include "orders/time_left.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -171,17 +172,23 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
         for (int f = 1; f <= OrderRecord::kFieldCount; ++f) {
             row.push_back(gbkToUtf8(r.field(f)));
         }
-        row.push_back("");  // the share link, below
+        row.push_back("");                       // the share link, below
+        row.push_back(gbkToUtf8(kExpiredText));  // orders of 2024: their groups ran out
         rows.push_back(row);
     }
-    // The share links, from the tsv form (its last column, never changed there).
+    // The share links, from the tsv form (its column before the last, never changed there).
     std::istringstream tsv(tsvOut);
     std::string line;
     std::getline(tsv, line);  // header
     for (auto& row : rows) {
         ASSERT_TRUE(std::getline(tsv, line));
-        row.back() = line.substr(line.rfind('\t') + 1);
-        EXPECT_NE(row.back().find("group_order_id=" + row[4]), std::string::npos) << row.back();
+        const std::size_t lastTab = line.rfind('\t');
+        ASSERT_NE(lastTab, std::string::npos);
+        EXPECT_EQ(line.substr(lastTab + 1), row.back());
+        const std::size_t linkTab = line.rfind('\t', lastTab - 1);
+        std::string& link = row[row.size() - 2];
+        link = line.substr(linkTab + 1, lastTab - linkTab - 1);
+        EXPECT_NE(link.find("group_order_id=" + row[4]), std::string::npos) << link;
     }
     EXPECT_FALSE(std::getline(tsv, line)) << "one tsv line per order: " << line;
 

@@ -1,5 +1,6 @@
 // veltrane-tool update: one order update of every shop of a data folder, followed by the
-// order-list reload; prints "orders=N shown=S hidden=H".
+// order-list reload; prints "orders=N shown=S hidden=H new=W", W the orders whose numbers the
+// store did not hold before.
 #include <string>
 
 #include "monitor_folder.h"
@@ -26,7 +27,8 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     }
     const int total = data->context().orderTotal.load();
     const int shown = data->window().orderRowCount();
-    out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown << "\n";
+    out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
+        << " new=" << data->context().newOrderNumbers().size() << "\n";
     return kExitOk;
 }
 
