@@ -27,7 +27,8 @@ struct BrowserSettings {
 
 // What the browser reports, on the GUI thread.
 struct BrowserEvents {
-    std::function<void(const QUrl&)> addressChanged;  // a load began (or was redirected)
+    // The page's address: a load began or was redirected, and again when any load finished.
+    std::function<void(const QUrl&)> addressChanged;
     std::function<void(const QNetworkCookie&)> cookieAdded;
     std::function<void(const QNetworkCookie&)> cookieRemoved;
 };

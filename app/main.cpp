@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
@@ -19,6 +20,20 @@ namespace {
 constexpr char16_t kInstanceName[] = u"QWSDFGUIO6021937+";
 constexpr char16_t kAlreadyRunning[] =
     u"请勿重复运行!请在托盘寻找程序,找不到的话打开任务管理器强制终止程序！";
+
+// The notice of a second copy waits for its OK button. The unattended build of the program
+// that the process tests run (VELTRANE_UNATTENDED_NOTICE_MS) closes it after that time and
+// writes it to standard error; the program users run has no such path.
+void showAlreadyRunning() {
+    const QString title = QStringLiteral(u"友情提醒:");
+    const QString text = QString::fromUtf16(kAlreadyRunning);
+#ifdef VELTRANE_UNATTENDED_NOTICE_MS
+    std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    veltrane::showPlainNotice(title, text, QMessageBox::NoIcon, VELTRANE_UNATTENDED_NOTICE_MS);
+#else
+    veltrane::showPlainNotice(title, text);
+#endif
+}
 
 }  // namespace
 
@@ -62,10 +77,19 @@ int main(int argc, char** argv) {
     veltrane::qr::startQrModule();
 
     veltrane::SingleInstanceLock instance;
-    if (!instance.acquire(QString::fromUtf16(kInstanceName))) {
-        veltrane::showPlainNotice(QStringLiteral(u"友情提醒:"),
-                                  QString::fromUtf16(kAlreadyRunning));
-        return 0;
+    switch (instance.acquire(QString::fromUtf16(kInstanceName))) {
+        case veltrane::InstanceLock::kTaken:
+            break;
+        case veltrane::InstanceLock::kHeldByAnother:
+            showAlreadyRunning();
+            return 0;
+        case veltrane::InstanceLock::kCannotBeMade:
+            // Nothing says another copy runs: start, and say what the guard cannot do.
+            std::fprintf(stderr,
+                         "veltrane: the start-up lock cannot be made (%s); a second copy of the "
+                         "program started now would not be detected\n",
+                         instance.problem().toLocal8Bit().constData());
+            break;
     }
 
     int result = 0;

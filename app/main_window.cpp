@@ -4,6 +4,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDesktopServices>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 #include <QUrl>
@@ -27,9 +30,6 @@
 namespace veltrane {
 namespace {
 
-// The width of the order list's 剩余时间 column (kOrderColumns), added to the window's.
-constexpr int kTimeLeftWidth = 80;
-
 // A chat link of the author's instant messenger; the settings may replace it.
 constexpr char16_t kDefaultContactLink[] = u"tencent://message/?Menu=yes&Site=Veltrane&uin=0";
 
@@ -42,6 +42,25 @@ constexpr char16_t kFeatureSummary[] =
 
 QString q(const char16_t* text) {
     return QString::fromUtf16(text);
+}
+
+// The feature summary's lines: five items with an empty line between them.
+constexpr int kFeatureSummaryLines = 9;
+
+// Makes every line of `edit` fit its height without a scroll bar: the font shrinks (by whole
+// pixels, not below 9 px) until `lines` lines fit.
+void fitLines(QPlainTextEdit* edit, int lines) {
+    constexpr qreal kDocumentMargin = 2;
+    edit->document()->setDocumentMargin(kDocumentMargin);
+    const int room =
+        edit->height() - 2 * edit->frameWidth() - 2 * static_cast<int>(kDocumentMargin) - 2;
+    QFont font = edit->font();
+    int pixels = QFontInfo(font).pixelSize();
+    font.setPixelSize(pixels);
+    while (QFontMetrics(font).lineSpacing() * lines > room && pixels > 9) {
+        font.setPixelSize(--pixels);
+    }
+    edit->setFont(font);
 }
 
 template <typename W>
@@ -131,17 +150,20 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
       confirmationTimeoutMs_(kDefaultMessageTimeoutMs) {
     setWindowTitle(QStringLiteral("Veltrane"));
     setFont(windowFont());
-    // The form is 1269 x 603 at 50,50; the window is created 550 high, and 80 wider than the
-    // form so that the order list shows its 剩余时间 column beside the twelve of the form.
+    // The form is 1269 x 603 at 50,50; the window is created 550 high, and kTimeLeftWidth wider
+    // than the form so that the order list shows its 剩余时间 column beside the form's twelve.
+    // Both are outer sizes, frame included: the client area is what is left once the frame is
+    // known (fitOuterSize).
     move(50, 50);
-    setFixedSize(1269 + kTimeLeftWidth, 550);
+    setFixedSize(kOuterSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
 
     shopModel_ = new ShopTableModel(kShopColumns, this);
     orderModel_ = new OrderTableModel(kOrderColumns, this);
 
     buildNavigation();
-    c_.tabs = place(new QTabWidget(this), u"选择夹1", 8, 40, 1248 + kTimeLeftWidth, 488);
+    c_.tabs =
+        place(new QTabWidget(this), u"选择夹1", 8, 40, 1248 + MainWindow::kTimeLeftWidth, 488);
     c_.tabs->setDocumentMode(true);
     const char16_t* pageTitles[] = {u"店铺登录", u"待团订单", u"软件设置", u"新增店铺"};
     QWidget* pages[4];
@@ -217,6 +239,7 @@ void MainWindow::buildShopPage(QWidget* page) {
     c_.featureSummary =
         place(new QPlainTextEdit(q(kFeatureSummary), c_.featureBox), u"编辑框1", 8, 23, 1216, 160);
     c_.featureSummary->setReadOnly(true);
+    fitLines(c_.featureSummary, kFeatureSummaryLines);
     connect(c_.contactLink, &ClickLabel::pressed, this, &MainWindow::onContactLink);
 }
 
@@ -229,8 +252,8 @@ void MainWindow::buildOrderPage(QWidget* page) {
     c_.showAllOrders = button(page, u"按钮_订单_显示全部", 839, 5, 264, 24,
                               u"无视软件设置的屏蔽设置,显示出所有未成团订单");
     c_.filterOrders = button(page, u"按钮_订单_筛选", 1104, 5, 136, 24, u"按照筛选条件过滤");
-    c_.orderList =
-        listView(page, u"超级列表框_订单", 8, 32, 1232 + kTimeLeftWidth, 432, orderModel_);
+    c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232 + MainWindow::kTimeLeftWidth, 432,
+                            orderModel_);
     enableTimeLeftSorting(c_.orderList, orderModel_);
 }
 
@@ -261,6 +284,8 @@ void MainWindow::buildNewShopPage(QWidget* page) {
 void MainWindow::buildMenus() {
     c_.orderMenu = new QMenu(this);
     c_.orderMenu->setObjectName(q(u"订单_菜单"));
+    // The menu starts with a separator, which a menu that collapses separators would drop.
+    c_.orderMenu->setSeparatorsCollapsible(false);
     const char16_t* orderItems[] = {
         nullptr,
         u"全选列表内所有待团订单",
@@ -339,6 +364,24 @@ void MainWindow::ensureBrowser() {
     }
     browser_ = place(browser, u"精易Web浏览器1", 4, 30, 1238, 435);
     browser_->show();
+}
+
+void MainWindow::fitOuterSize() {
+    const QSize frame = frameGeometry().size() - size();
+    const QSize client = kOuterSize - frame;
+    if (frame.isValid() && client != size()) {
+        setFixedSize(client);
+    }
+}
+
+bool MainWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The frame is known once the window manager has framed the window, which it reports
+    // with a move; it may change with the window manager's theme.
+    if (event->type() == QEvent::Show || event->type() == QEvent::Move) {
+        fitOuterSize();
+    }
+    return handled;
 }
 
 void MainWindow::restoreFromTray() {

@@ -1,14 +1,16 @@
 // The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: navigation, minimise to the tray,
-// restore from it, the close confirmation and the contact link.
+// timers, the tray icon, and the window's own behaviour: its outer size of 1349 x 550 (frame
+// included, so the client area follows the window manager's frame), navigation, minimise to
+// the tray, restore from it, the close confirmation and the contact link.
 //
-// The window is the form's size but 80 pixels wider, and so is the order list, whose last
+// The window is the form's 1269 wide plus kTimeLeftWidth, and so is the order list, whose last
 // column 剩余时间 (after the form's twelve) sorts the list by time left on a click on its
 // title (app/time_left_sorting.h).
 #pragma once
 
 #include <QPointer>
+#include <QSize>
 #include <QSystemTrayIcon>
 #include <QWidget>
 
@@ -82,6 +84,11 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
+    // The window's outer size, frame included.
+    // The width of the order list's 剩余时间 column (kOrderColumns), added to the form's.
+    static constexpr int kTimeLeftWidth = 80;
+    static constexpr QSize kOuterSize{1269 + kTimeLeftWidth, 550};
+
     // `messages` shows the window's own confirmations (closing, contact link).
     explicit MainWindow(TimedMessenger& messages, QWidget* parent = nullptr);
     ~MainWindow() override;
@@ -123,6 +130,7 @@ class MainWindow : public QWidget {
     void soundPreviewPressed();
 
   protected:
+    bool event(QEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -135,6 +143,8 @@ class MainWindow : public QWidget {
     void buildMenus();
     void buildTray();
     void ensureBrowser();
+    // Sizes the client area so that the window, frame included, is kOuterSize.
+    void fitOuterSize();
     void onContactLink();
     // Asks with the timed box, owned by this window; gives the box's result.
     int ask(const char16_t* text, const char16_t* title, int style);

@@ -2,18 +2,14 @@
 
 #include <QTimer>
 
-#include <cstdio>
-
 namespace veltrane {
 
-void showPlainNotice(const QString& title, const QString& text, QMessageBox::Icon icon) {
+void showPlainNotice(const QString& title, const QString& text, QMessageBox::Icon icon,
+                     int closeAfterMs) {
     QMessageBox box(icon, title, text, QMessageBox::NoButton);
     box.addButton(QStringLiteral(u"确定"), QMessageBox::AcceptRole);
-    bool ok = false;
-    const int testTimeoutMs = qEnvironmentVariableIntValue("VELTRANE_TEST_NOTICE_TIMEOUT_MS", &ok);
-    if (ok && testTimeoutMs >= 0) {
-        QTimer::singleShot(testTimeoutMs, &box, [&box] { box.done(0); });
-        std::fprintf(stderr, "%s: %s\n", title.toUtf8().constData(), text.toUtf8().constData());
+    if (closeAfterMs >= 0) {
+        QTimer::singleShot(closeAfterMs, &box, [&box] { box.done(0); });
     }
     box.exec();
 }

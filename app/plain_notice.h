@@ -1,9 +1,5 @@
 // The program's two boxes that are not timed: the single-instance notice and the QR module's
 // error report. Each waits for its OK button.
-//
-// For tests only, the environment variable VELTRANE_TEST_NOTICE_TIMEOUT_MS (milliseconds)
-// makes these boxes close themselves after that time and write their text to standard error,
-// so that an unattended run can see them and go on.
 #pragma once
 
 #include <QMessageBox>
@@ -12,7 +8,8 @@
 namespace veltrane {
 
 // Shows the box modally on the GUI thread, with no owner window, and returns when it closes.
+// `closeAfterMs` >= 0 closes it after that time, for a run that nobody watches (a test build).
 void showPlainNotice(const QString& title, const QString& text,
-                     QMessageBox::Icon icon = QMessageBox::NoIcon);
+                     QMessageBox::Icon icon = QMessageBox::NoIcon, int closeAfterMs = -1);
 
 }  // namespace veltrane

@@ -47,7 +47,7 @@ class QtBrowser final : public QObject, public Browser {
     void deleteStorageFolders() override;
 
   signals:
-    // The page's address as a load begins (GUI thread).
+    // The page's address as a load begins, and again when any load finishes (GUI thread).
     void addressChanged(const QString& url);
 
   private:

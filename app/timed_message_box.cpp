@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QMetaObject>
 #include <QPushButton>
@@ -86,6 +87,21 @@ QMessageBox::Icon iconOf(int style) {
 
 using ButtonCodes = std::vector<std::pair<QAbstractButton*, int>>;
 
+// Room in a title bar besides its text: the window icon and the frame's buttons.
+constexpr int kTitleBarRoom = 140;
+
+// A box with a short text would be narrower than its title: a message box sizes itself to its
+// contents, so an empty item of the title's width (and the title bar's room) widens it.
+void keepTitleVisible(QMessageBox& box) {
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (grid == nullptr) {
+        return;
+    }
+    const int width = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarRoom;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+}
+
 // Fills the box from its style word: buttons, icon and default button (bits 8-9).
 ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     box.setWindowTitle(spec.title);
@@ -111,6 +127,7 @@ ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     if (box.escapeButton() == nullptr) {
         box.setWindowFlag(Qt::WindowCloseButtonHint, false);
     }
+    keepTitleVisible(box);
     return codes;
 }
 
@@ -128,15 +145,29 @@ bool onGuiThread() {
     return app != nullptr && QThread::currentThread() == app->thread();
 }
 
-// The visible top-level window the platform would find first: the active one, else any.
+// A window the user sees as one of the program's: visible, and framed by the window manager.
+// Popups, tool tips and the like do not count, nor the tray icon's own small window (on X11 a
+// frameless top-level window that bypasses the window manager, visible while the main window
+// is in the tray).
+bool isProgramWindow(const QWidget* w) {
+    if (w == nullptr || !w->isVisible() || w->isMinimized()) {
+        return false;
+    }
+    const Qt::WindowType type = w->windowType();
+    if (type != Qt::Window && type != Qt::Dialog && type != Qt::Sheet && type != Qt::Drawer) {
+        return false;
+    }
+    return !w->windowFlags().testFlag(Qt::BypassWindowManagerHint);
+}
+
+// The visible program window the platform would find first: the active one, else any.
 QWidget* visibleProgramWindow() {
     QWidget* active = QApplication::activeWindow();
-    if (active != nullptr && active->isVisible()) {
+    if (isProgramWindow(active)) {
         return active;
     }
     for (QWidget* w : QApplication::topLevelWidgets()) {
-        const Qt::WindowType type = w->windowType();
-        if (w->isVisible() && type != Qt::Popup && type != Qt::ToolTip && type != Qt::Desktop) {
+        if (isProgramWindow(w)) {
             return w;
         }
     }

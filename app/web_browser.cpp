@@ -1,6 +1,7 @@
 #include "app/web_browser.h"
 
 #include <QQuickWindow>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineCookieStore>
 #include <QWebEngineNewWindowRequest>
@@ -8,6 +9,8 @@
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
+
+#include <utility>
 
 // Sets up the graphics context the browser engine shares with the window. Qt runs it before
 // the application object when the engine is linked to the program; a module loaded later
@@ -18,6 +21,12 @@ Q_DECL_IMPORT void initialize();
 
 namespace veltrane {
 namespace {
+
+// How long a load waits for the cookie store to report a clear done.
+constexpr int kClearLimitMs = 3000;
+// A load after a clear that has not finished by then is started again, at most twice.
+constexpr int kLoadLimitMs = 6000;
+constexpr int kLoadRetries = 2;
 
 // The page's console stays silent: what a page logs (its cookies, say) reaches no log.
 class QuietPage final : public QWebEnginePage {
@@ -45,17 +54,23 @@ WebBrowser::WebBrowser(const BrowserSettings& settings, BrowserEvents events, QW
         profile_->setHttpUserAgent(settings.userAgent);
     }
 
+    clearLimit_ = new QTimer(this);
+    clearLimit_->setSingleShot(true);
+    clearLimit_->setInterval(kClearLimitMs);
+    connect(clearLimit_, &QTimer::timeout, this, &WebBrowser::finishClearing);
+    loadLimit_ = new QTimer(this);
+    loadLimit_->setSingleShot(true);
+    loadLimit_->setInterval(kLoadLimitMs);
+    connect(loadLimit_, &QTimer::timeout, this, [this] { onLoadFinished(false); });
+
     QWebEngineCookieStore* store = profile_->cookieStore();
     connect(store, &QWebEngineCookieStore::cookieAdded, this, [this](const QNetworkCookie& c) {
+        cookies_.insert(idOf(c));
         if (events_.cookieAdded) {
             events_.cookieAdded(c);
         }
     });
-    connect(store, &QWebEngineCookieStore::cookieRemoved, this, [this](const QNetworkCookie& c) {
-        if (events_.cookieRemoved) {
-            events_.cookieRemoved(c);
-        }
-    });
+    connect(store, &QWebEngineCookieStore::cookieRemoved, this, &WebBrowser::onCookieRemoved);
     store->loadAllCookies();  // the stored ones arrive through cookieAdded
 
     page_ = new QuietPage(profile_);
@@ -67,6 +82,14 @@ WebBrowser::WebBrowser(const BrowserSettings& settings, BrowserEvents events, QW
         if (events_.addressChanged) {
             events_.addressChanged(url);
         }
+    });
+    // Every finished load sets the address again, also a reload of the same address, so that
+    // text typed into the address bar and not opened does not outlive the next load.
+    connect(page_, &QWebEnginePage::loadFinished, this, [this](bool ok) {
+        if (events_.addressChanged) {
+            events_.addressChanged(page_->url());
+        }
+        onLoadFinished(ok);
     });
 
     view_ = new QWebEngineView(this);
@@ -83,10 +106,21 @@ WebBrowser::~WebBrowser() {
     delete profile_;
 }
 
+WebBrowser::CookieId WebBrowser::idOf(const QNetworkCookie& cookie) {
+    return {cookie.name(), cookie.domain(), cookie.path()};
+}
+
 void WebBrowser::navigate(const QUrl& url) {
-    if (url.isValid()) {
-        page_->load(url);
+    if (!url.isValid()) {
+        return;
     }
+    if (clearing_) {
+        afterClear_ = url;
+        return;
+    }
+    loadingAfter_.clear();
+    loadLimit_->stop();
+    page_->load(url);
 }
 
 void WebBrowser::back() {
@@ -102,8 +136,66 @@ void WebBrowser::reload() {
 }
 
 void WebBrowser::clearCookies() {
-    profile_->cookieStore()->deleteAllCookies();
+    // The page shown must not set cookies again while they go.
+    page_->triggerAction(QWebEnginePage::Stop);
+    loadingAfter_.clear();
+    loadLimit_->stop();
+    clearing_ = true;
     profile_->clearHttpCache();
+    profile_->cookieStore()->deleteAllCookies();
+    clearLimit_->start();
+    if (cookies_.empty()) {
+        // Nothing to report: give the engine's queues one turn.
+        QTimer::singleShot(0, this, [this] {
+            if (clearing_ && cookies_.empty()) {
+                finishClearing();
+            }
+        });
+    }
+}
+
+void WebBrowser::onCookieRemoved(const QNetworkCookie& cookie) {
+    cookies_.erase(idOf(cookie));
+    if (events_.cookieRemoved) {
+        events_.cookieRemoved(cookie);
+    }
+    if (clearing_ && cookies_.empty()) {
+        finishClearing();
+    }
+}
+
+void WebBrowser::finishClearing() {
+    if (!clearing_) {
+        return;
+    }
+    clearing_ = false;
+    clearLimit_->stop();
+    if (afterClear_.isValid()) {
+        loadingAfter_ = std::exchange(afterClear_, QUrl());
+        retriesLeft_ = kLoadRetries;
+        loadAfterClear();
+    }
+}
+
+void WebBrowser::loadAfterClear() {
+    loadLimit_->start();
+    page_->load(loadingAfter_);
+}
+
+void WebBrowser::onLoadFinished(bool ok) {
+    if (loadingAfter_.isEmpty()) {
+        return;
+    }
+    if (ok) {
+        loadingAfter_.clear();
+        loadLimit_->stop();
+    } else if (retriesLeft_ > 0) {
+        --retriesLeft_;
+        loadAfterClear();
+    } else {
+        loadingAfter_.clear();
+        loadLimit_->stop();
+    }
 }
 
 QUrl WebBrowser::currentUrl() const {

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <string>
 
 namespace veltrane {
 
@@ -29,12 +32,12 @@ bool writeAll(int fd, std::string_view bytes) {
 }
 
 // Opens a new sibling file that nobody else uses; -1 when none can be created.
-int createSibling(const std::filesystem::path& path, std::filesystem::path& sibling) {
+int createSibling(const std::filesystem::path& path, std::filesystem::path& sibling, mode_t mode) {
     for (int attempt = 0; attempt < 100; ++attempt) {
         sibling = path;
         sibling +=
             "." + std::to_string(::getpid()) + "-" + std::to_string(++temporaryCounter) + ".tmp";
-        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         if (fd >= 0 || errno != EEXIST) {
             return fd;
         }
@@ -93,15 +96,19 @@ FileContent readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes) {
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FileAccess access) {
+    const bool isPrivate = access == FileAccess::kPrivate;
     std::filesystem::path sibling;
-    const int fd = createSibling(path, sibling);
+    const int fd = createSibling(path, sibling, isPrivate ? 0600 : 0666);
     if (fd < 0) {
         return false;
     }
     struct stat old {};
     bool ok = true;
-    if (::stat(path.c_str(), &old) == 0) {
+    if (isPrivate) {
+        ok = ::fchmod(fd, 0600) == 0;
+    } else if (::stat(path.c_str(), &old) == 0) {
         ok = ::fchmod(fd, old.st_mode & 07777) == 0;
     }
     ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
@@ -113,6 +120,60 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
     }
     syncFolder(path);
     return true;
+}
+
+namespace {
+
+// The process number of a sibling name "<file name>.<process>-<number>.tmp" of `fileName`, or
+// 0 when the name is not of that pattern.
+pid_t temporaryWriter(std::string_view name, std::string_view fileName) {
+    if (name.size() <= fileName.size() + 1 || !name.starts_with(fileName) ||
+        name[fileName.size()] != '.' || !name.ends_with(".tmp")) {
+        return 0;
+    }
+    name = name.substr(fileName.size() + 1, name.size() - fileName.size() - 5);
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == name.size()) {
+        return 0;
+    }
+    const auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(name.substr(0, dash)) || !digits(name.substr(dash + 1)) || dash > 9) {
+        return 0;
+    }
+    return static_cast<pid_t>(std::stol(std::string(name.substr(0, dash))));
+}
+
+}  // namespace
+
+int removeStaleTemporaries(const std::filesystem::path& path) {
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) {
+        folder = ".";
+    }
+    const std::string fileName = path.filename().native();
+    std::error_code error;
+    std::filesystem::directory_iterator entries(folder, error);
+    if (error) {
+        return 0;
+    }
+    const auto now = std::filesystem::file_time_type::clock::now();
+    int removed = 0;
+    for (const auto& entry : entries) {
+        const std::string name = entry.path().filename().native();
+        const pid_t writer = temporaryWriter(name, fileName);
+        if (writer <= 0 || !entry.is_regular_file(error)) {
+            continue;
+        }
+        const bool writerGone = ::kill(writer, 0) != 0 && errno == ESRCH;
+        const auto written = entry.last_write_time(error);
+        const bool old = !error && now - written > std::chrono::minutes(1);
+        if ((writerGone || old) && std::filesystem::remove(entry.path(), error)) {
+            ++removed;
+        }
+    }
+    return removed;
 }
 
 }  // namespace veltrane

@@ -21,12 +21,26 @@ struct FileContent {
 
 FileContent readWholeFile(const std::filesystem::path& path);
 
+// Who may read a replaced file.
+enum class FileAccess {
+    kPrivate,  // the data files (store, settings, registry): mode 0600 whatever the umask
+    kShared,   // files the user names (pictures): the umask's modes; an existing file keeps its
+               // permission bits
+};
+
 // Replaces the file at `path` with `bytes` so that the file holds either its old or its new
 // content at every moment, also across a crash: the bytes go to a new sibling file, which is
-// flushed to the disk and then renamed over the old one. An existing file keeps its permission
-// bits. Gives false (and leaves the old file as it was) when any step fails, for example when
-// the folder does not exist. Sibling names are "<file name>.<process>-<number>.tmp"; one left
-// behind by a crash is never read and never reused.
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes);
+// flushed to the disk and then renamed over the old one. Gives false (and leaves the old file
+// as it was) when any step fails, for example when the folder does not exist or the disk is
+// full. Sibling names are "<file name>.<process>-<number>.tmp"; one left behind by a crash is
+// never read and never reused (removeStaleTemporaries clears them away).
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FileAccess access = FileAccess::kPrivate);
+
+// Deletes the siblings of `path` that replaceFileAtomically left behind in an earlier run: only
+// names of its exact pattern, and only those whose writing process is gone or which are older
+// than a minute (a live writer finishes in well under that). Callers hold the file's lock, so
+// no live writer of this program is at work on the file meanwhile. Gives how many it deleted.
+int removeStaleTemporaries(const std::filesystem::path& path);
 
 }  // namespace veltrane

@@ -97,16 +97,21 @@ std::size_t ProfileDocument::findEntry(const Section& section, std::string_view 
 
 std::string ProfileDocument::value(std::string_view section, std::string_view key,
                                    std::string_view defaultValue) const {
+    return cutValue(wholeValue(section, key, defaultValue));
+}
+
+std::string ProfileDocument::wholeValue(std::string_view section, std::string_view key,
+                                        std::string_view defaultValue) const {
     if (isBlankName(section) || isBlankName(key)) {
         return {};
     }
     if (const Section* found = findSection(section)) {
         const std::size_t entry = findEntry(*found, key);
         if (entry < found->lines.size()) {
-            return cutValue(storedValue(found->lines[entry]));
+            return std::string(storedValue(found->lines[entry]));
         }
     }
-    return cutValue(defaultValue);
+    return std::string(defaultValue);
 }
 
 void ProfileDocument::appendSection(std::string_view name) {

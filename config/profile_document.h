@@ -45,6 +45,11 @@ class ProfileDocument {
     std::string value(std::string_view section, std::string_view key,
                       std::string_view defaultValue = {}) const;
 
+    // The value of `key` in `section` as value() gives it, but never cut: values longer than
+    // kProfileValueLimit (a shop's sealed login) read back whole.
+    std::string wholeValue(std::string_view section, std::string_view key,
+                           std::string_view defaultValue = {}) const;
+
     // Sets `key` of `section` to `value`: in place when the key exists, else appended to the
     // section; a missing section is appended to the document. Writes the value in double
     // quotes when it would otherwise not read back as itself (blanks at its ends, enclosing

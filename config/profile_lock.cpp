@@ -5,6 +5,8 @@
 #include <system_error>
 #include <unordered_map>
 
+#include "config/atomic_file.h"
+#include "config/file_lock.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -26,16 +28,28 @@ std::string lockName(std::string_view path) {
     return normal.native();
 }
 
+}  // namespace
+
+// The lock of one file in this process: the threads' recursive mutex, and the lock between
+// processes, taken by the outermost span of the thread that holds the mutex.
+struct ProfileLock::Shared {
+    std::recursive_mutex mutex;
+    int depth = 0;  // spans of the holding thread; guarded by `mutex`
+    std::unique_ptr<FileLock> acrossProcesses;
+};
+
+namespace {
+
 // The process-wide registry of file locks. An entry lives as long as some ProfileLock holds
-// its mutex; dead entries are swept out as the registry grows.
+// it; dead entries are swept out as the registry grows.
 class LockRegistry {
   public:
-    std::shared_ptr<std::recursive_mutex> mutexFor(const std::string& name) {
+    std::shared_ptr<ProfileLock::Shared> lockFor(const std::string& name) {
         std::lock_guard guard(mutex_);
-        std::weak_ptr<std::recursive_mutex>& slot = locks_[name];
-        std::shared_ptr<std::recursive_mutex> live = slot.lock();
+        std::weak_ptr<ProfileLock::Shared>& slot = locks_[name];
+        std::shared_ptr<ProfileLock::Shared> live = slot.lock();
         if (!live) {
-            live = std::make_shared<std::recursive_mutex>();
+            live = std::make_shared<ProfileLock::Shared>();
             slot = live;
         }
         if (locks_.size() > sweepAt_) {
@@ -47,7 +61,7 @@ class LockRegistry {
 
   private:
     std::mutex mutex_;
-    std::unordered_map<std::string, std::weak_ptr<std::recursive_mutex>> locks_;
+    std::unordered_map<std::string, std::weak_ptr<ProfileLock::Shared>> locks_;
     std::size_t sweepAt_ = 16;
 };
 
@@ -58,12 +72,21 @@ LockRegistry& registry() {
 
 }  // namespace
 
-ProfileLock::ProfileLock(std::string_view path) : mutex_(registry().mutexFor(lockName(path))) {
-    mutex_->lock();
+ProfileLock::ProfileLock(std::string_view path) {
+    const std::string name = lockName(path);
+    shared_ = registry().lockFor(name);
+    shared_->mutex.lock();
+    if (shared_->depth++ == 0) {
+        shared_->acrossProcesses = std::make_unique<FileLock>(std::filesystem::path(name));
+        removeStaleTemporaries(std::filesystem::path(name));
+    }
 }
 
 ProfileLock::~ProfileLock() {
-    mutex_->unlock();
+    if (--shared_->depth == 0) {
+        shared_->acrossProcesses.reset();
+    }
+    shared_->mutex.unlock();
 }
 
 }  // namespace veltrane

@@ -1,9 +1,12 @@
 #pragma once
 
-// One lock per profile file, shared by every thread of the process, for the spans that read,
-// change and write a file back: two such spans on the same file never interleave, so no write
-// loses another's change. The lock is recursive: the thread holding it may call the per-call
-// profile functions on the same file inside the span.
+// One lock per profile file for the spans that read, change and write a file back: two such
+// spans on the same file never interleave, neither between the threads of one process nor
+// between processes (the program and any number of veltrane-tool runs on one data folder), so
+// no write loses another's change. Between processes it is an advisory FileLock on the sibling
+// "<file>.lock" (file_lock.h). The lock is recursive: the thread holding it may call the
+// per-call profile functions on the same file inside the span. Taking the lock first clears
+// away temporary files that earlier, killed writes of the file left behind.
 
 #include <memory>
 #include <mutex>
@@ -23,8 +26,10 @@ class ProfileLock {
     ProfileLock(const ProfileLock&) = delete;
     ProfileLock& operator=(const ProfileLock&) = delete;
 
+    struct Shared;
+
   private:
-    std::shared_ptr<std::recursive_mutex> mutex_;
+    std::shared_ptr<Shared> shared_;
 };
 
 // Runs `fn` while holding the lock of the file at `path` and gives back its result.

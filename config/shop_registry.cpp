@@ -7,6 +7,7 @@
 
 #include "config/login_seal.h"
 #include "config/profile_file.h"
+#include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "text/charset.h"
 
@@ -23,7 +24,41 @@ bool confirmed(AppContext& context, std::string_view question) {
     return context.messages.showTimedMessage(message) == kResultYes;
 }
 
+bool holdsEntry(const ProfileDocument& registry, const ShopLoginEntry& entry) {
+    return registry.wholeValue(entry.name, kShopIdKey) == entry.mallId &&
+           registry.wholeValue(entry.name, kShopLoginKey) == entry.sealedLogin &&
+           registry.wholeValue(entry.name, kShopTimeKey) == entry.updateTime;
+}
+
 }  // namespace
+
+ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEntry& entry) {
+    if (isBlankName(registryPath) || isBlankName(entry.name) ||
+        !isStorableSectionName(entry.name) || !isStorableValue(entry.mallId) ||
+        !isStorableValue(entry.sealedLogin) || !isStorableValue(entry.updateTime)) {
+        return ShopStoreResult::kNotStorable;
+    }
+    ProfileLock lock(registryPath);
+    const ProfileDocument before = ProfileDocument::load(registryPath);
+    if (before.loadFailed()) {
+        return ShopStoreResult::kWriteFailed;
+    }
+    ProfileDocument after = before;
+    after.setValue(entry.name, kShopIdKey, entry.mallId);
+    after.setValue(entry.name, kShopLoginKey, entry.sealedLogin);
+    after.setValue(entry.name, kShopTimeKey, entry.updateTime);
+    if (!holdsEntry(ProfileDocument::parse(after.bytes()), entry)) {
+        return ShopStoreResult::kNotStorable;
+    }
+    if (!after.save(registryPath)) {
+        return ShopStoreResult::kWriteFailed;
+    }
+    if (!holdsEntry(ProfileDocument::load(registryPath), entry)) {
+        before.save(registryPath);
+        return ShopStoreResult::kWriteFailed;
+    }
+    return ShopStoreResult::kStored;
+}
 
 void reloadShopList(AppContext& context) {
     const AppPaths paths = context.paths();
@@ -33,7 +68,9 @@ void reloadShopList(AppContext& context) {
     std::lock_guard lock(context.locks.shopListReload);
     saveSettings(context);
 
-    const ProfileDocument registry = ProfileDocument::load(paths.shopRegistryPath);
+    // Under the registry's lock, which also clears away what killed writes left behind.
+    const ProfileDocument registry = withProfileLock(
+        paths.shopRegistryPath, [&] { return ProfileDocument::load(paths.shopRegistryPath); });
     const std::string key = loginCacheKey(paths.settingsPath);
     std::vector<ShopRow> rows;
     int valid = 0;
@@ -44,7 +81,7 @@ void reloadShopList(AppContext& context) {
         row.shopId = registry.value(name, kShopIdKey);
         row.waiting = registry.value(name, kShopWaitingKey, kUncountedText);
         row.hidden = registry.value(name, kShopHiddenKey, kUncountedText);
-        std::string login = registry.value(name, kShopLoginKey);
+        std::string login = registry.wholeValue(name, kShopLoginKey);
         if (unsealLoginCache(login, key) == kExpiredMarker) {
             row.loginCache = std::string(kExpiredMarker);
         } else {
@@ -70,11 +107,9 @@ bool deleteSelectedShop(AppContext& context) {
     if (path.empty()) {
         return false;
     }
-    if (selected) {
-        ProfileFile::deleteSection(path, selected->name);
-    }
+    const bool deleted = !selected || ProfileFile::deleteSection(path, selected->name);
     reloadShopList(context);
-    return true;
+    return deleted;
 }
 
 bool deleteAllShops(AppContext& context) {
@@ -106,15 +141,14 @@ bool deleteExpiredShops(AppContext& context) {
             expired.push_back(row.name);
         }
     }
-    if (!expired.empty()) {
-        ProfileFile::update(path, [&](ProfileDocument& registry) {
+    const bool deleted =
+        expired.empty() || ProfileFile::update(path, [&](ProfileDocument& registry) {
             for (const std::string& name : expired) {
                 registry.removeSection(name);
             }
         });
-    }
     reloadShopList(context);
-    return true;
+    return deleted;
 }
 
 }  // namespace veltrane

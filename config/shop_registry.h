@@ -5,6 +5,7 @@
 // Every call does nothing while the context's paths are not set yet.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include "core/app_context.h"
@@ -24,9 +25,30 @@ inline constexpr std::string_view kExpiredMarker = "登录已失效";
 // Columns 3 and 4 of a shop whose order counts were never written.
 inline constexpr std::string_view kUncountedText = "待查";
 
+// One shop as a capture stores it.
+struct ShopLoginEntry {
+    std::string name;         // section name
+    std::string mallId;       // 店铺编号
+    std::string sealedLogin;  // 登录缓存 (sealLoginCache), of any length
+    std::string updateTime;   // 更新时间
+};
+
+enum class ShopStoreResult {
+    kStored,       // the three values are in the file and read back exactly
+    kNotStorable,  // a name or value cannot be written so that it reads back; nothing written
+    kWriteFailed,  // the registry could not be read or replaced; the old file stays
+};
+
+// Writes (or overwrites) the shop's three values in one atomic write under the registry's
+// lock, then reads the file back: a login that does not read back whole is never left in
+// the file (the old file is put back and kWriteFailed given). Values are read back without
+// the cut of ordinary profile reads, so logins of any length are kept.
+ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEntry& entry);
+
 // Rebuilds the shop list and the label "店铺登录[valid/rows]" from the registry, after saving
 // the settings. The whole reload holds locks.shopListReload, and the list is replaced in
-// one step. valid counts the rows whose column 5 is not "登录已失效".
+// one step. valid counts the rows whose column 5 is not "登录已失效". Rows carry the stored
+// login whole, whatever its length. The registry is read under its ProfileLock.
 void reloadShopList(AppContext& context);
 
 // Menu "删除选择店铺": asks "是否删除选中店铺？"; on Yes deletes the section of the row that was
@@ -41,7 +63,8 @@ bool deleteAllShops(AppContext& context);
 // every row that showed "登录已失效" when the command started, then reloads the list.
 bool deleteExpiredShops(AppContext& context);
 
-// Each command gives true when it was confirmed (answered Yes) and did its work; every other
-// answer, the time-out included, changes nothing and gives false.
+// Each command gives true when it was confirmed (answered Yes) and did its work; false when
+// the registry could not be written (the old file stays whole). Every other answer, the
+// time-out included, changes nothing and gives false.
 
 }  // namespace veltrane

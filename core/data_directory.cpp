@@ -1,5 +1,7 @@
 #include "core/data_directory.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <system_error>
 
@@ -20,6 +22,33 @@ AppPaths makeAppPaths(std::string_view dataDirectory) {
     return paths;
 }
 
+namespace {
+
+// Takes the group's and others' permission bits from a folder and everything below it
+// (links are left alone: they carry no permission of their own and may point outside).
+void narrowToOwner(const std::filesystem::path& folder) {
+    std::error_code error;
+    const auto narrow = [](const std::filesystem::path& path) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
+            (info.st_mode & 077) != 0) {
+            ::chmod(path.c_str(), info.st_mode & 07700);
+        }
+    };
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error))) {
+        return;
+    }
+    narrow(folder);
+    std::filesystem::recursive_directory_iterator entries(
+        folder, std::filesystem::directory_options::skip_permission_denied, error);
+    for (; !error && entries != std::filesystem::recursive_directory_iterator();
+         entries.increment(error)) {
+        narrow(entries->path());
+    }
+}
+
+}  // namespace
+
 DataDirectoryOutcome prepareDataDirectory(std::string_view dataDirectory) {
     DataDirectoryOutcome outcome;
     if (dataDirectory.empty()) {
@@ -29,10 +58,16 @@ DataDirectoryOutcome prepareDataDirectory(std::string_view dataDirectory) {
     const std::filesystem::path dbFolder = gbkToPath(paths.dataDirectory + "/db");
     std::error_code error;
     if (!std::filesystem::is_directory(dbFolder, error)) {
-        std::filesystem::create_directories(dbFolder, error);
+        std::filesystem::create_directories(dbFolder.parent_path(), error);
+        if (::mkdir(dbFolder.c_str(), 0700) == 0) {
+            ::chmod(dbFolder.c_str(), 0700);  // whatever the umask
+        }
         if (!std::filesystem::is_directory(dbFolder, error)) {
             return outcome;
         }
+    }
+    for (const char* folder : {"/db", "/cache", "/cookie"}) {
+        narrowToOwner(gbkToPath(paths.dataDirectory + folder));
     }
     outcome.status = DataDirectoryStatus::kReady;
     outcome.paths = std::move(paths);

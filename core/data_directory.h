@@ -1,4 +1,5 @@
-// The data directory's file steps of the start-up: the "db" folder and the three paths.
+// The data directory's file steps of the start-up: the "db" folder, private to the user, and
+// the three paths.
 #pragma once
 
 #include <string>
@@ -23,9 +24,12 @@ struct DataDirectoryOutcome {
     AppPaths paths;  // empty texts unless kReady
 };
 
-// Creates dataDirectory + "/db" with any missing parent folders when it is not a folder yet,
-// and gives the paths. The order store itself is created next, from its template
-// (createOrderStoreIfMissing in orders/order_store.h).
+// Creates dataDirectory + "/db" (mode 0700) with any missing parent folders when it is not a
+// folder yet, and gives the paths. The data files are private to the user: the "db" folder and
+// the browser's "cache" and "cookie" folders, when they exist, lose every permission bit of
+// the group and of others, and so does everything inside them (a folder from an older version
+// or made under a wide umask is narrowed at every start). The order store itself is created next,
+// from its template (createOrderStoreIfMissing in orders/order_store.h).
 DataDirectoryOutcome prepareDataDirectory(std::string_view dataDirectory);
 
 // The notice shown when the "db" folder cannot be created; the program ends after it.

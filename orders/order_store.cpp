@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "config/atomic_file.h"
+#include "config/file_lock.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -124,7 +125,10 @@ bool OrderStore::open(const std::string& path) {
     if (spanLock_ != nullptr) {
         held_ = std::unique_lock<std::mutex>(*spanLock_);
     }
-    FileContent content = readWholeFile(gbkToPath(path));
+    const std::filesystem::path file = gbkToPath(path);
+    fileLock_ = std::make_unique<FileLock>(file);
+    removeStaleTemporaries(file);
+    FileContent content = readWholeFile(file);
     if (content.status != FileReadStatus::Read) {
         status_ = content.status == FileReadStatus::Missing ? OrderStoreStatus::kMissing
                                                             : OrderStoreStatus::kUnreadable;
@@ -262,6 +266,7 @@ void OrderStore::release() {
     data_.clear();
     data_.shrink_to_fit();
     path_.clear();
+    fileLock_.reset();
     if (held_.owns_lock()) {
         held_.unlock();
     }
@@ -272,6 +277,10 @@ bool createOrderStoreIfMissing(const std::string& path) {
     std::error_code error;
     if (std::filesystem::exists(file, error)) {
         return true;
+    }
+    const FileLock lock(file);
+    if (std::filesystem::exists(file, error)) {
+        return true;  // another process made it meanwhile
     }
     return replaceFileAtomically(file, OrderStore::templateBytes());
 }

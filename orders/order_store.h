@@ -13,8 +13,15 @@
 // sibling file, flushed, renamed over the old one), so a crash at any moment leaves the
 // old or the new store. A store that is destroyed or reopened without close() drops its
 // changes. One OrderStore object is used by one thread at a time.
+//
+// From open to close the store also holds an advisory lock between processes (FileLock on
+// "待成团.db.lock"), so the program and any number of veltrane-tool runs on one data folder take
+// turns: no span reads a store that another span is about to replace. Opening clears away
+// temporary files that earlier, killed writes of the store left behind. The file is written
+// with mode 0600.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -22,6 +29,8 @@
 #include "orders/order_record.h"
 
 namespace veltrane {
+
+class FileLock;
 
 enum class OrderStoreStatus {
     kClosed,       // not open (also after a close that wrote, or had nothing to write)
@@ -89,6 +98,7 @@ class OrderStore {
 
     std::mutex* spanLock_;
     std::unique_lock<std::mutex> held_;
+    std::unique_ptr<FileLock> fileLock_;
     bool open_ = false;
     bool changed_ = false;
     OrderStoreStatus status_ = OrderStoreStatus::kClosed;
@@ -98,8 +108,9 @@ class OrderStore {
     int current_ = 0;
 };
 
-// Writes the template as the whole file when no file exists at `path` (start-up). An
-// existing file is never touched. Gives true when the file exists afterwards.
+// Writes the template as the whole file when no file exists at `path` (start-up), under the
+// store's lock between processes. An existing file is never touched. Gives true when the file
+// exists afterwards.
 bool createOrderStoreIfMissing(const std::string& path);
 
 }  // namespace veltrane

@@ -22,8 +22,11 @@ constexpr uint32_t kMatchLimit = 5'000'000;
 constexpr uint32_t kDepthLimit = 1'000'000;
 constexpr uint32_t kHeapLimitKiB = 64 * 1024;
 
+// "\C" (one code unit) is refused: it would split a character of the UTF-8 subject, which the
+// engine, told not to check UTF, does not survive.
 constexpr uint32_t kFixedOptions = PCRE2_UTF | PCRE2_NO_UTF_CHECK | PCRE2_MATCH_UNSET_BACKREF |
-                                   PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX;
+                                   PCRE2_ALLOW_EMPTY_CLASS | PCRE2_ALT_BSUX |
+                                   PCRE2_NEVER_BACKSLASH_C;
 
 // Contexts are read-only once made and shared by every matcher.
 const pcre2_compile_context* compileContext() {

@@ -17,7 +17,8 @@
 // class or a "." always takes a whole Chinese character; the texts handed out
 // are GBK again.
 //
-// A pattern that does not compile makes `execute` give false. A run that
+// A pattern that does not compile makes `execute` give false; so does "\C"
+// (one byte of a character), which is refused. A run that
 // exceeds the engine's limits on backtracking (a pathological pattern over a
 // large answer) ends there: the matches found before it stand, no more follow.
 //

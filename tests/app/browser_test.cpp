@@ -35,12 +35,15 @@ using testing::waitUntil;
 using testing::whenBoxShown;
 
 constexpr long long kMall = 445566778;
+constexpr long long kSecondMall = 778899001;
 constexpr int kPageMs = 20000;
 
 class BrowserTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        base = QString::fromStdString(folder.startSim({testing::shop("小鹿生鲜旗舰店", 2, kMall)}));
+        base = QString::fromStdString(
+            folder.startSim({testing::shop("小鹿生鲜旗舰店", 2, kMall),
+                             testing::shop("云朵家居专营店", 1, kSecondMall)}));
         program = std::make_unique<Program>(folder.gbk());
         program->start();
         ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, kPageMs));
@@ -94,11 +97,18 @@ class BrowserTest : public ::testing::Test {
         ASSERT_TRUE(waitForPage(base + u"/home"_s));
     }
 
+    // Whether the page shown is the back office's login form.
+    bool showsLoginForm() {
+        return js(u"document.getElementById('password') !== null && "
+                  u"!document.body.innerText.includes('当前店铺')"_s)
+            .toBool();
+    }
+
     // Logs the shop in through the login form, as a user would.
-    void logIn() {
+    void logIn(long long mall = kMall) {
         js(u"document.getElementById('mall').value = '%1';"
            u"document.getElementById('password').value = 'secret';"
-           u"document.getElementById('submit').click();"_s.arg(kMall));
+           u"document.getElementById('submit').click();"_s.arg(mall));
         ASSERT_TRUE(waitUntil(
             [&] {
                 return program->browser().currentPageCookies().find("PASS_ID=") !=
@@ -161,12 +171,41 @@ TEST_F(BrowserTest, AFreshLoginThenTheCaptureStoresTheShopSealed) {
     ASSERT_NE(asked, requests.rend());
     EXPECT_NE(asked->cookie.find(passId), std::string::npos);
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("cookie")));
+}
 
-    // The next fresh login starts logged out, although the browser was running.
-    freshLogin();
-    EXPECT_TRUE(waitUntil(
-        [&] { return js(u"document.getElementById('password') !== null"_s).toBool(); }, kPageMs));
-    EXPECT_EQ(program->browser().currentPageCookies().find("PASS_ID="), std::string::npos);
+TEST_F(BrowserTest, TwoShopsAreAddedOneAfterTheOtherInOneRun) {
+    // As a user does it: log in, capture, read the notice and answer it, then a moment later
+    // ask for the next shop's login page.
+    const struct {
+        long long mall;
+        const char* name;
+    } shops[] = {{kMall, "小鹿生鲜旗舰店"}, {kSecondMall, "云朵家居专营店"}};
+    for (const auto& shop : shops) {
+        SCOPED_TRACE(shop.mall);
+        QTest::qWait(800);
+        // The real back office takes its time to answer: the login page is still on its way
+        // when the engine's cache clear completes.
+        sim::SimFault slow;
+        slow.delayMs = 1500;
+        slow.times = 1;
+        folder.sim().setFault(sim::SimEndpoint::Home, slow);
+        freshLogin();
+        ASSERT_TRUE(waitUntil([&] { return showsLoginForm(); }, kPageMs))
+            << "the fresh login still shows the earlier shop";
+        EXPECT_EQ(program->browser().currentPageCookies().find("PASS_ID="), std::string::npos);
+        logIn(shop.mall);
+        QString notice;
+        whenBoxShown([&](QMessageBox* box) {
+            notice = box->text();
+            QTimer::singleShot(600, box, [box] { clickButton(box, u"确定"_s); });
+        });
+        c().captureShop->click();
+        ASSERT_TRUE(waitUntil([&] { return notice == u"添加成功!"_s; }, kPageMs));
+        ASSERT_TRUE(waitUntil([&] { return testing::visibleMessageBox() == nullptr; }));
+        EXPECT_EQ(folder.profileValue("店铺.cfg", shop.name, "店铺编号"),
+                  std::to_string(shop.mall));
+    }
+    EXPECT_TRUE(waitUntil([&] { return program->window().shopModel().rowCount() == 2; }));
 }
 
 TEST_F(BrowserTest, ACaptureWithTheAddressBarOffTheBackOfficeShowsTheNotice) {
@@ -207,7 +246,14 @@ TEST_F(BrowserTest, NewWindowsOpenInsideAndTheAddressBarFollowsEveryLoad) {
     ASSERT_TRUE(waitForPage(group));
     c().browserForward->click();
     ASSERT_TRUE(waitForPage(base + u"/home"_s));
+    // Text typed into the bar and not opened goes with the next load, even of the same page.
+    c().addressBar->selectAll();
+    QTest::keyClicks(c().addressBar, u"typed, not opened"_s);
     c().browserReload->click();
+    ASSERT_TRUE(waitForPage(base + u"/home"_s));
+    c().addressBar->selectAll();
+    QTest::keyClicks(c().addressBar, u"typed, not opened"_s);
+    c().addShop->click();
     ASSERT_TRUE(waitForPage(base + u"/home"_s));
 }
 

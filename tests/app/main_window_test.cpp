@@ -14,9 +14,12 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QTreeView>
 
@@ -165,8 +168,10 @@ TEST_F(MainWindowTest, EveryControlOfTheTable) {
 
 TEST_F(MainWindowTest, WindowPagesAndTimers) {
     EXPECT_EQ(window.windowTitle(), u"Veltrane"_s);
-    EXPECT_EQ(window.height(), 550);
-    EXPECT_EQ(window.width(), 1269 + 80);  // the form's width and the 剩余时间 column
+    // The outer size, frame included.
+    ASSERT_TRUE(
+        waitUntil([&] { return window.frameGeometry().size() == QSize(1269 + 80, 550); }, 2000))
+        << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     auto* tabs = control<QTabWidget>(u"选择夹1"_s);
     ASSERT_EQ(tabs->count(), 4);
     const QStringList titles{u"店铺登录"_s, u"待团订单"_s, u"软件设置"_s, u"新增店铺"_s};
@@ -357,6 +362,27 @@ TEST_F(MainWindowTest, PopupMenusListTheirItemsInOrder) {
     EXPECT_EQ(items(shopMenu),
               (QStringList{u"删除选择店铺"_s, u"清空所有店铺"_s, u"-"_s, u"删除失效店铺"_s}));
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
+
+    // Every separator is drawn, the leading one of 订单_菜单 too.
+    orderMenu->popup(window.mapToGlobal(QPoint(100, 100)));
+    ASSERT_TRUE(waitUntil([&] { return orderMenu->isVisible(); }));
+    const QList<QAction*> actions = orderMenu->actions();
+    EXPECT_GT(orderMenu->actionGeometry(actions.first()).height(), 0);
+    EXPECT_LT(orderMenu->actionGeometry(actions.first()).bottom(),
+              orderMenu->actionGeometry(actions[1]).top());
+    orderMenu->hide();
+}
+
+TEST_F(MainWindowTest, TheFeatureSummaryShowsAllFiveItemsWithoutAScrollBar) {
+    auto* summary = control<QPlainTextEdit>(u"编辑框1"_s);
+    ASSERT_TRUE(waitUntil([&] { return summary->isVisible(); }));
+    QApplication::processEvents();
+    EXPECT_EQ(summary->verticalScrollBar()->maximum(), 0);
+    EXPECT_FALSE(summary->verticalScrollBar()->isVisible());
+    // The last line lies inside the box.
+    QTextCursor end(summary->document());
+    end.movePosition(QTextCursor::End);
+    EXPECT_LE(summary->cursorRect(end).bottom(), summary->viewport()->height());
 }
 
 TEST_F(MainWindowTest, ListColumns) {

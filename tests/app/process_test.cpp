@@ -116,14 +116,12 @@ class ProcessTest : public ::testing::Test {
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
         for (char** e = environ; *e != nullptr; ++e) {
             const std::string entry = *e;
-            if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=") &&
-                !entry.starts_with("VELTRANE_TEST_NOTICE_TIMEOUT_MS=")) {
+            if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("XDG_RUNTIME_DIR=")) {
                 environment.push_back(entry);
             }
         }
         environment.push_back("QT_QPA_PLATFORM=offscreen");
         environment.push_back("XDG_RUNTIME_DIR=" + runtime.string());
-        environment.push_back("VELTRANE_TEST_NOTICE_TIMEOUT_MS=100");
     }
 
     std::unique_ptr<ProgramProcess> run(const char* log,
@@ -150,7 +148,7 @@ TEST_F(ProcessTest, AFreshFolderIsLaidOutAndASecondInstanceShowsTheNoticeAndLeav
     auto second = run("second.log");
     EXPECT_EQ(second->waitForExit(20s), 0);
     const std::string said = fileText(folder.path() / "second.log");
-    // The notice, as the test knob writes it (UTF-8): title, then text.
+    // The notice, as the unattended build writes it (UTF-8): title, then text.
     const std::u8string notice =
         u8"友情提醒:: 请勿重复运行!请在托盘寻找程序,找不到的话打开任务管理器强制终止程序！";
     EXPECT_NE(said.find(reinterpret_cast<const char*>(notice.c_str())), std::string::npos) << said;
@@ -180,6 +178,27 @@ TEST_F(ProcessTest, DataDirOptionPutsTheDataFolderElsewhere) {
     EXPECT_EQ(wrong->waitForExit(20s), 2);
     auto unknown = run("unknown.log", {"--no-such-option"});
     EXPECT_EQ(unknown->waitForExit(20s), 2);
+}
+
+TEST_F(ProcessTest, ALockThatCannotBeMadeStartsTheProgramAndSaysSo) {
+    // The lock file cannot be made in the runtime folder: a folder has its name. (A runtime
+    // folder the user may not write to does as much, but not for root, and Qt would not use
+    // it at all.)
+    std::filesystem::create_directory(folder.path() / "runtime" / "QWSDFGUIO6021937+.lock");
+
+    auto first = run("first.log");
+    ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder.file("db/设置.cfg")); }, 20s))
+        << fileText(folder.path() / "first.log");
+    const std::string said = fileText(folder.path() / "first.log");
+    EXPECT_NE(said.find("a second copy of the program started now would not be detected"),
+              std::string::npos)
+        << said;
+    const std::u8string notice = u8"请勿重复运行";
+    EXPECT_EQ(said.find(reinterpret_cast<const char*>(notice.c_str())), std::string::npos);
+    // Nothing can tell the second copy that the first runs: it starts as well.
+    auto second = run("second.log");
+    EXPECT_EQ(second->waitForExit(1500ms), std::nullopt) << fileText(folder.path() / "second.log");
+    EXPECT_EQ(first->waitForExit(0ms), std::nullopt);
 }
 
 }  // namespace

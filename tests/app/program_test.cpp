@@ -113,7 +113,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
     startProgram();
-    EXPECT_EQ(program->window().height(), 550);
+    EXPECT_EQ(program->window().frameGeometry().size(), QSize(1269 + 80, 550));
     EXPECT_EQ(program->window().shopModel().rowCount(), 2);
     EXPECT_EQ(c().shopNavigation->text(), u"店铺登录[2/2]"_s);
     EXPECT_EQ(c().countdownTimer->interval(), 1000);
@@ -150,6 +150,9 @@ TEST_F(ProgramTest, ClosingDuringAnUpdateEndsWithinSecondsWithTheFilesIntact) {
     c().updateOrders->click();
     ASSERT_TRUE(waitUntil([&] { return folder.sim().visits(sim::SimEndpoint::OrderDetail) > 0; }));
 
+    // A setting changed and not saved yet: the confirmed close saves it.
+    program->state().setText(TextControl::kUpdateInterval, "8");
+    ASSERT_EQ(folder.profileValue("设置.cfg", "综合配置", "更新间隔"), "5");
     QSignalSpy ended(program.get(), &Program::endRequested);
     whenBoxShown([](QMessageBox* box) { clickButton(box, u"是(&Y)"_s); });
     program->window().close();
@@ -164,7 +167,7 @@ TEST_F(ProgramTest, ClosingDuringAnUpdateEndsWithinSecondsWithTheFilesIntact) {
     ASSERT_TRUE(store.open(program->context().orderStorePath()));
     EXPECT_TRUE(store.count() == 0 || store.count() == 5) << store.count();
     store.close();
-    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "更新间隔"), "5");
+    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "更新间隔"), "8");
     EXPECT_EQ(folder.profileValue("店铺.cfg", "云朵家居专营店", "店铺编号"), "778899001");
 }
 

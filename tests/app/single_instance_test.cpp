@@ -1,7 +1,9 @@
 #include "app/single_instance.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -10,27 +12,55 @@
 namespace veltrane {
 namespace {
 
-QString uniqueName() {
-    return QStringLiteral("veltrane-test-%1+").arg(QCoreApplication::applicationPid());
-}
+const QString kName = QStringLiteral("QWSDFGUIO6021937+");
 
 TEST(SingleInstanceLock, SecondHolderIsRefusedUntilTheFirstGoes) {
-    const QString name = uniqueName();
+    QTemporaryDir folder;
     auto first = std::make_unique<SingleInstanceLock>();
-    ASSERT_TRUE(first->acquire(name));
+    ASSERT_EQ(first->acquire(kName, folder.path()), InstanceLock::kTaken);
+    EXPECT_EQ(first->acquire(kName, folder.path()), InstanceLock::kTaken) << "held already";
     SingleInstanceLock second;
-    EXPECT_FALSE(second.acquire(name));
+    EXPECT_EQ(second.acquire(kName, folder.path()), InstanceLock::kHeldByAnother);
+    EXPECT_TRUE(second.problem().isEmpty());
+    // Another name is another lock.
+    SingleInstanceLock other;
+    EXPECT_EQ(other.acquire(kName + u'2', folder.path()), InstanceLock::kTaken);
     // The lock file stays behind, as after a crash; it does not block the next holder.
     first.reset();
-    EXPECT_TRUE(QFile::exists(SingleInstanceLock::lockPath(name)));
-    EXPECT_TRUE(second.acquire(name));
-    QFile::remove(SingleInstanceLock::lockPath(name));
+    EXPECT_TRUE(QFile::exists(SingleInstanceLock::lockPath(kName, folder.path())));
+    EXPECT_EQ(second.acquire(kName, folder.path()), InstanceLock::kTaken);
+}
+
+TEST(SingleInstanceLock, ALockThatCannotBeMadeIsNotAnotherCopy) {
+    QTemporaryDir root;
+    QFile plain(root.filePath(QStringLiteral("a-file")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    ASSERT_TRUE(QDir(root.path()).mkpath(SingleInstanceLock::lockPath(kName, root.path())));
+    const struct {
+        const char* what;
+        QString folder;
+    } cases[] = {
+        {"no folder at all", QString()},
+        {"no such folder", root.filePath(QStringLiteral("missing"))},
+        {"a file where the folder belongs", plain.fileName()},
+        {"a folder where the lock file belongs", root.path()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SingleInstanceLock lock;
+        EXPECT_EQ(lock.acquire(kName, c.folder), InstanceLock::kCannotBeMade);
+        EXPECT_FALSE(lock.problem().isEmpty());
+    }
 }
 
 TEST(SingleInstanceLock, NamesWithSlashesStayInTheLockFolder) {
-    const QString path = SingleInstanceLock::lockPath(QStringLiteral("a/../b"));
-    EXPECT_FALSE(path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1Char('/')));
-    EXPECT_TRUE(path.endsWith(QStringLiteral("a_.._b.lock")));
+    EXPECT_EQ(SingleInstanceLock::lockPath(QStringLiteral("a/../b"), QStringLiteral("/run/x")),
+              QStringLiteral("/run/x/a_.._b.lock"));
+    QTemporaryDir folder;
+    SingleInstanceLock lock;
+    ASSERT_EQ(lock.acquire(QStringLiteral("../escaped"), folder.path()), InstanceLock::kTaken);
+    EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral(".._escaped.lock"))));
 }
 
 }  // namespace

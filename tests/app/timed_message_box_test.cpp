@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QSystemTrayIcon>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -92,17 +93,33 @@ TEST_F(TimedMessageTest, UnansweredBoxClosesItselfWithTheTimeOutCode) {
     box.owner = BoxOwner::kNone;
     box.timeoutMs = 150;
     EXPECT_EQ(messenger.show(box), kResultTimedOut);
-    EXPECT_EQ(kResultTimedOut, 31999);
     EXPECT_GE(clock.elapsed(), 150);
     EXPECT_EQ(visibleMessageBox(), nullptr);
 }
 
-TEST_F(TimedMessageTest, DefaultsAreFiveSecondsAndTheFriendlyTitle) {
-    TimedBox box;
-    EXPECT_EQ(box.timeoutMs, 5000);
-    EXPECT_EQ(box.style, 0);
-    EXPECT_EQ(box.title, u"友情提醒"_s);
-    EXPECT_EQ(box.owner, BoxOwner::kFound);
+TEST_F(TimedMessageTest, AWorkflowNoticeWithItsDefaultsStaysFiveSecondsThenTimesOut) {
+    // The way a workflow raises "添加成功!": GBK text, every other field left at its default.
+    owner.show();
+    TimedMessage message;
+    message.text = "添加成功!";
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = messenger.showTimedMessage(message); });
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+    QMessageBox* box = visibleMessageBox();
+    EXPECT_EQ(box->windowTitle(), u"友情提醒"_s);
+    EXPECT_EQ(box->parentWidget(), &owner);
+    EXPECT_EQ(buttonTexts(box), QStringList{u"确定"_s});
+    EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
+    // Wide enough for its title beside the title bar's icon and buttons.
+    EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
+    // Seen a little after it was shown: still up 4 s later, gone within the next 3 s.
+    QTest::qWait(4000);
+    EXPECT_NE(visibleMessageBox(), nullptr) << "closed before its five seconds";
+    EXPECT_EQ(result, -1);
+    ASSERT_TRUE(waitUntil([&] { return result != -1; }, 3000));
+    worker.join();
+    EXPECT_EQ(result, kResultTimedOut);
+    EXPECT_EQ(visibleMessageBox(), nullptr);
 }
 
 TEST_F(TimedMessageTest, MainWindowOwnsItsBoxes) {
@@ -177,6 +194,40 @@ TEST_F(TimedMessageTest, NoticeWithoutOwnerWaitsForAVisibleWindow) {
     ASSERT_TRUE(waitUntil([&] { return result != -1; }));
     worker.join();
     EXPECT_EQ(result, kResultTimedOut);
+}
+
+TEST_F(TimedMessageTest, TheTrayIconsWindowIsNoWindowToOwnANotice) {
+    // On X11 the tray icon is a small frameless top-level window of the program that the window
+    // manager does not frame; it stays visible while the main window is in the tray. This one
+    // stands in for it where no tray runs (the real icon is added where one does).
+    QWidget trayWindow(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayWindow.resize(22, 22);
+    trayWindow.show();
+    QSystemTrayIcon tray;
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        QPixmap icon(16, 16);
+        icon.fill(Qt::blue);
+        tray.setIcon(QIcon(icon));
+        tray.show();
+    }
+    ASSERT_TRUE(waitUntil([&] { return trayWindow.isVisible(); }));
+    const qint64 pid = QCoreApplication::applicationPid();
+    EXPECT_EQ(findProcessWindow(pid, 50), nullptr);
+
+    std::atomic<int> result{-1};
+    std::thread worker([&] {
+        TimedBox box{u"数据库打开失败,无法更新待成团订单!"_s};
+        box.timeoutMs = 100;
+        result = messenger.show(box);
+    });
+    QTest::qWait(400);
+    EXPECT_EQ(visibleMessageBox(), nullptr) << "shown beside the tray icon";
+    EXPECT_EQ(result, -1) << "closed unseen";
+    owner.show();
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+    EXPECT_EQ(visibleMessageBox()->parentWidget(), &owner);
+    ASSERT_TRUE(waitUntil([&] { return result != -1; }));
+    worker.join();
 }
 
 TEST_F(TimedMessageTest, ShutDownReleasesWaitingWorkers) {

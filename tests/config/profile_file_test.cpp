@@ -275,7 +275,7 @@ TEST_F(ProfileFileTest, ConcurrentWritersLoseNothing) {
          std::filesystem::directory_iterator(folder_.folder())) {
         ++files;
     }
-    EXPECT_EQ(files, 2u);  // the file and "sub"
+    EXPECT_EQ(files, 3u);  // the file, its lock file and "sub"
 }
 
 TEST_F(ProfileFileTest, LeftoverTemporaryFileDoesNotConfuseReadsOrWrites) {

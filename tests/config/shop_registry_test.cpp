@@ -5,6 +5,7 @@
 #include "app_fixture.h"
 #include "config/login_seal.h"
 #include "config/profile_file.h"
+#include "config/profile_syntax.h"
 #include "config/shop_registry.h"
 
 namespace veltrane {
@@ -192,6 +193,49 @@ TEST_F(ShopRegistryTest, ConcurrentReloadsNeverMixTheirRows) {
     }
     reloadShopList(app.context);
     EXPECT_EQ(app.window.text(TextControl::kShopNavigation), "店铺登录[40/40]");
+}
+
+TEST_F(ShopRegistryTest, ALongLoginIsStoredAndListedWhole) {
+    // Real browser logins can pass 5 KB; sealed, that is more than the classic read keeps.
+    const std::string cookies = "PASS_ID=" + std::string(6000, 'x') + "; api_uid=2";
+    const ShopLoginEntry entry{"旗舰店", "123456", seal(cookies), "2024-01-01 10:00:00"};
+    ASSERT_GT(entry.sealedLogin.size(), kProfileValueLimit);
+    ASSERT_EQ(storeShopLogin(app.registryPath(), entry), ShopStoreResult::kStored);
+
+    reloadShopList(app.context);
+    const std::optional<ShopRow> row = app.window.shopRow(0);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->loginCache, entry.sealedLogin);
+    EXPECT_EQ(unsealLoginCache(row->loginCache, loginCacheKey(app.settingsPath())), cookies);
+    EXPECT_EQ(app.window.text(TextControl::kShopNavigation), "店铺登录[1/1]");
+    // Every other value keeps the classic cut.
+    EXPECT_EQ(readProfileValue(app.registryPath(), "旗舰店", "登录缓存").size(),
+              kProfileValueLimit);
+}
+
+TEST_F(ShopRegistryTest, AStoreThatCannotBeReadBackIsRefusedAndChangesNothing) {
+    putThreeShops();
+    const std::string before = testing::fileBytes(app.registryPath());
+    struct Case {
+        std::string registry;
+        ShopLoginEntry entry;
+        ShopStoreResult result;
+    };
+    const std::string good = seal("PASS_ID=1");
+    const Case cases[] = {
+        {app.registryPath(), {"新店\r\n[旗舰店]", "1", good, "t"}, ShopStoreResult::kNotStorable},
+        {app.registryPath(), {"新店", "1\n店铺编号=2", good, "t"}, ShopStoreResult::kNotStorable},
+        {app.registryPath(), {"新店", "1", good + "\r", "t"}, ShopStoreResult::kNotStorable},
+        {app.registryPath(), {" ", "1", good, "t"}, ShopStoreResult::kNotStorable},
+        {app.folder.path("无此目录/店铺.cfg"),
+         {"新店", "1", good, "t"},
+         ShopStoreResult::kWriteFailed},
+        {app.folder.path("数据/db"), {"新店", "1", good, "t"}, ShopStoreResult::kWriteFailed},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(storeShopLogin(c.registry, c.entry), c.result) << c.entry.name << c.registry;
+    }
+    EXPECT_EQ(testing::fileBytes(app.registryPath()), before);
 }
 
 }  // namespace

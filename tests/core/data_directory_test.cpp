@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/data_directory.h"
@@ -54,6 +55,41 @@ TEST_F(DataDirectoryTest, AFileInTheWayIsTheFailurePath) {
     EXPECT_EQ(message.text, "初始化失败!数据库目录创建失败!");
     EXPECT_EQ(message.title, "初始化失败");
     EXPECT_EQ(message.style, kStyleOk);
+}
+
+TEST_F(DataDirectoryTest, DataFoldersArePrivateWhateverTheUmaskAndWideOnesAreNarrowed) {
+    const auto modeOf = [](const std::filesystem::path& path) {
+        struct stat info {};
+        EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 07777;
+    };
+    for (const mode_t mask : {mode_t{022}, mode_t{0}}) {
+        const mode_t old = ::umask(mask);
+        const std::filesystem::path data = root_ / ("fresh" + std::to_string(mask));
+        ASSERT_EQ(prepareDataDirectory(pathToGbk(data)).status, DataDirectoryStatus::kReady);
+        EXPECT_EQ(modeOf(data / "db"), 0700u) << "umask " << mask;
+        ::umask(old);
+    }
+    // A folder of an older version: everything readable by all.
+    const std::filesystem::path data = root_ / "older";
+    for (const char* folder : {"db", "cache/sub", "cookie"}) {
+        std::filesystem::create_directories(data / folder);
+        std::filesystem::permissions(data / folder, std::filesystem::perms::all);
+    }
+    for (const char* file : {"db/店铺.cfg", "cache/sub/page", "cookie/Cookies"}) {
+        std::ofstream(data / file) << "x";
+        std::filesystem::permissions(data / file, std::filesystem::perms(0666));
+    }
+    std::filesystem::permissions(data / "cache", std::filesystem::perms(0755));
+    const auto dataMode = modeOf(data);
+    ASSERT_EQ(prepareDataDirectory(pathToGbk(data)).status, DataDirectoryStatus::kReady);
+    for (const char* folder : {"db", "cache", "cache/sub", "cookie"}) {
+        EXPECT_EQ(modeOf(data / folder), 0700u) << folder;
+    }
+    for (const char* file : {"db/店铺.cfg", "cache/sub/page", "cookie/Cookies"}) {
+        EXPECT_EQ(modeOf(data / file), 0600u) << file;
+    }
+    EXPECT_EQ(modeOf(data), dataMode) << "the data folder itself is the user's";
 }
 
 }  // namespace

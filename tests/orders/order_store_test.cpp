@@ -7,7 +7,9 @@
 #include <iterator>
 #include <mutex>
 #include <string>
+#include <vector>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -313,6 +315,9 @@ TEST_F(OrderStoreTest, AStoreKilledMidUpdateStillOpens) {
         OrderStore store;
         ASSERT_TRUE(store.open(path_)) << "round " << round;
         EXPECT_EQ(store.status(), OrderStoreStatus::kOpen);
+        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << "left behind: " << entry;
+        }
         ASSERT_EQ(store.count(), kRecords);
         const std::string generation(store.field(0, 6));
         for (int i = 0; i < kRecords; ++i) {
@@ -320,6 +325,46 @@ TEST_F(OrderStoreTest, AStoreKilledMidUpdateStillOpens) {
             ASSERT_EQ(store.field(i, 2), sampleRecord(i).orderSn);
         }
     }
+}
+
+// Processes that each add orders at once (the program and tools on one data folder) take
+// turns from open to close: every order remains, and the store is private to the user.
+TEST_F(OrderStoreTest, WritersInSeveralProcessesLoseNothing) {
+    const mode_t old = ::umask(0);
+    ASSERT_TRUE(createOrderStoreIfMissing(path_));
+    constexpr int kProcesses = 5;
+    constexpr int kAppends = 10;
+    std::vector<pid_t> children;
+    for (int p = 0; p < kProcesses; ++p) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            for (int i = 0; i < kAppends; ++i) {
+                OrderStore store;
+                if (!store.open(path_)) {
+                    ::_exit(1);
+                }
+                store.append(sampleRecord(p * kAppends + i));
+                if (!store.close()) {
+                    ::_exit(1);
+                }
+            }
+            ::_exit(0);
+        }
+        children.push_back(child);
+    }
+    for (const pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ::umask(old);
+    OrderStore store;
+    ASSERT_TRUE(store.open(path_));
+    EXPECT_EQ(store.count(), kProcesses * kAppends);
+    struct stat info {};
+    ASSERT_EQ(::stat(file_.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0600u);
 }
 
 }  // namespace

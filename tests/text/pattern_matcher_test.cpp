@@ -73,6 +73,13 @@ TEST(PatternMatcher, InvalidPatternGivesFalseAndNoMatches) {
     EXPECT_FALSE(m.execute("a{2,1}", "aaa"));
     EXPECT_TRUE(m.execute("a", "aaa"));
     EXPECT_EQ(m.matchCount(), 3);
+    // "\C" (one byte) would split the Chinese characters of the subject: refused.
+    for (const char* pattern : {"\\C", "店\\C+", "(?:\\C)", "a|\\C"}) {
+        EXPECT_FALSE(m.execute(pattern, "店铺店铺")) << pattern;
+        EXPECT_EQ(m.matchCount(), 0);
+    }
+    EXPECT_TRUE(m.execute("\\\\C", "a\\C"));  // a backslash, then C
+    EXPECT_EQ(m.matchCount(), 1);
 }
 
 struct Semantics {

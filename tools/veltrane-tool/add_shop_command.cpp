@@ -1,13 +1,13 @@
 // veltrane-tool add-shop: the shop capture without the browser. The back office is asked whom
 // the cookies of a file belong to, and the shop is stored sealed in DATA_DIR/db/店铺.cfg, as the
 // button after a login in the embedded browser does. Cookies never come from the command line.
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 
+#include "input_file.h"
 #include "monitor_folder.h"
 #include "net/shop_capture.h"
+#include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 
@@ -18,14 +18,16 @@ namespace {
 constexpr const char* kUsage = "add-shop [DATA_DIR] --cookie-file FILE";
 
 // The cookie text of the file: one line ("name=value; name=value"), blanks and line end around
-// it dropped. Nothing when the file cannot be read or holds no single line.
+// it dropped. Nothing when the file cannot be read, is larger than kCookieFileCap or holds no
+// single line.
 std::optional<std::string> readCookieFile(const std::string& path, std::ostream& err) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        err << "veltrane-tool: cannot read " << path << "\n";
+    std::string problem;
+    std::optional<std::string> read = readInputFile(path, kCookieFileCap, problem);
+    if (!read) {
+        err << "veltrane-tool: " << escapeControls(problem, false) << "\n";
         return std::nullopt;
     }
-    std::string text(std::istreambuf_iterator<char>(in), {});
+    std::string text = std::move(*read);
     const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!text.empty() && blank(text.back())) {
         text.pop_back();
@@ -36,7 +38,8 @@ std::optional<std::string> readCookieFile(const std::string& path, std::ostream&
     }
     text.erase(0, start);
     if (text.empty() || text.find_first_of("\r\n") != std::string::npos) {
-        err << "veltrane-tool: " << path << " must hold the cookies on one line\n";
+        err << "veltrane-tool: " << escapeControls(path, false)
+            << " must hold the cookies on one line\n";
         return std::nullopt;
     }
     return utf8ToGbk(text);

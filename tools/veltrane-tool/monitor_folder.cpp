@@ -6,6 +6,7 @@
 #include "config/shop_registry.h"
 #include "core/data_directory.h"
 #include "orders/order_store.h"
+#include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 #include "tool_data_folder.h"
@@ -28,7 +29,10 @@ std::unique_ptr<MonitorFolder> MonitorFolder::open(const std::optional<std::stri
             return nullptr;
         }
         paths = prepared.paths;
-        createOrderStoreIfMissing(paths.orderStorePath);
+        if (!createOrderStoreIfMissing(paths.orderStorePath)) {
+            err << "veltrane-tool: the order store cannot be created in " << folder->string() << "/db\n";
+            return nullptr;
+        }
     }
     opened->context_ = std::make_unique<AppContext>(opened->window_, opened->fakes_.services());
     opened->context_->setPaths(paths);
@@ -43,7 +47,7 @@ MonitorFolder::~MonitorFolder() {
 int MonitorFolder::reportNotices(std::ostream& err) {
     const std::vector<std::string> notices = fakes_.messages.shownTexts();
     for (std::size_t i = noticesReported_; i < notices.size(); ++i) {
-        err << "veltrane-tool: " << gbkToUtf8(notices[i]) << "\n";
+        err << "veltrane-tool: " << escapeControls(gbkToUtf8(notices[i]), true) << "\n";
     }
     const int count = static_cast<int>(notices.size() - noticesReported_);
     noticesReported_ = notices.size();
@@ -76,7 +80,7 @@ std::string terminalField(const std::string& gbk) {
             c = ' ';
         }
     }
-    return utf8;
+    return escapeControls(utf8, false);
 }
 
 void printShops(const WindowState& window, std::ostream& out) {

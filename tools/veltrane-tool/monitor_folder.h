@@ -20,14 +20,15 @@ class MonitorFolder {
     // The folder named on the command line (UTF-8), or the default data folder when none is
     // named (tool_data_folder.h). With `prepare`, the "db" folder and an empty order store are
     // created when missing, as the program's start-up does. Nothing when the folder does not
-    // exist (the reason goes to err).
+    // exist or cannot be laid out (the reason goes to err).
     static std::unique_ptr<MonitorFolder> open(const std::optional<std::string>& folderArg,
                                                bool prepare, std::ostream& err);
 
     AppContext& context() { return *context_; }
     MemoryWindowState& window() { return window_; }
 
-    // Writes every notice the workflows showed to err (UTF-8); gives how many there were.
+    // Writes every notice the workflows showed to err (UTF-8, control characters escaped);
+    // gives how many there were.
     int reportNotices(std::ostream& err);
 
     MonitorFolder(const MonitorFolder&) = delete;
@@ -51,7 +52,8 @@ std::unique_ptr<MonitorFolder> openFolderWithShops(std::span<const std::string> 
                                                    std::ostream& err, int& exitCode);
 
 // A GBK text for the terminal: UTF-8, with tabs and line breaks turned into spaces so that a
-// value never breaks the tab-separated lines.
+// value never breaks the tab-separated lines, and every other control character escaped
+// (escapeControls).
 std::string terminalField(const std::string& gbk);
 
 // The shop list as it stands in the window, one tab-separated line per shop: name, id,

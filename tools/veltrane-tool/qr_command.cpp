@@ -1,4 +1,5 @@
-// veltrane-tool qr: the QR picture of a text as a bitmap file.
+// veltrane-tool qr: the QR picture of a text as a bitmap file. A picture too small for the symbol
+// with its quiet zone is refused (exit 1) rather than written cut off.
 #include <charconv>
 #include <cstdint>
 #include <filesystem>
@@ -21,6 +22,10 @@ constexpr std::string_view kUsage =
     "usage: veltrane-tool qr TEXT -o FILE.bmp [--level L|M|Q|H] [--width W] [--height H]\n";
 // Larger pictures would take hundreds of megabytes for no use.
 constexpr std::int64_t kMaxPictureSide = 4096;
+// The picture side when none (or none above zero) is given, and the quiet zone on each side of
+// the symbol, in modules (qr/qr_picture.h).
+constexpr std::int64_t kDefaultPictureSide = 100;
+constexpr std::int64_t kQuietModules = 2;
 
 struct QrOptions {
     std::optional<std::string> text;
@@ -101,6 +106,27 @@ std::string_view modeWord(const qr::EncodeMode& mode) {
     }
 }
 
+// Why the picture cannot show the symbol just encoded (theQrCode()), or nothing when it can: a
+// side smaller than the symbol with its quiet zone would cut the symbol off, unscannable.
+std::optional<std::string> pictureTooSmall(const QrOptions& options) {
+    std::int64_t modules = 0;
+    {
+        std::lock_guard<std::mutex> lock(qr::theQrCodeMutex());
+        modules = qr::theQrCode().matrixWidth() + 2 * kQuietModules;
+    }
+    const auto side = [](auto given) -> std::int64_t {
+        return given && *given > 0 ? *given : kDefaultPictureSide;
+    };
+    const std::int64_t width = side(options.width);
+    const std::int64_t height = side(options.height);
+    if (width >= modules && height >= modules) {
+        return std::nullopt;
+    }
+    return "a " + std::to_string(width) + "x" + std::to_string(height) +
+           " picture is smaller than the symbol with its quiet zone (" + std::to_string(modules) +
+           " modules); give --width and --height of at least " + std::to_string(modules);
+}
+
 }  // namespace
 
 int runQrCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -131,9 +157,14 @@ int runQrCommand(std::span<const std::string> args, std::ostream& out, std::ostr
         err << gbkToUtf8(std::string(qr::kErrorReportTitle)) << "\n" << text << "\n";
         return kExitFailure;
     }
+    if (const std::optional<std::string> small = pictureTooSmall(*options)) {
+        err << "veltrane-tool qr: " << *small << "\n";
+        return kExitFailure;
+    }
     const std::filesystem::path path(*options->output);
     if (!replaceFileAtomically(
-            path, std::string_view(reinterpret_cast<const char*>(bitmap.data()), bitmap.size()))) {
+            path, std::string_view(reinterpret_cast<const char*>(bitmap.data()), bitmap.size()),
+            FileAccess::kShared)) {
         err << "veltrane-tool qr: cannot write " << *options->output << "\n";
         return kExitFailure;
     }

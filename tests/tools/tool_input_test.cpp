@@ -1,0 +1,153 @@
+// veltrane-tool on bad input: unreadable or endless files, wrong command lines, texts with
+// control characters, pictures too small for their symbol. Clear messages and exit 1 or 2;
+// never an abort, never a file half-written.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "config/profile_file.h"
+#include "terminal_text.h"
+#include "text/charset.h"
+#include "tool_commands.h"
+
+namespace veltrane {
+namespace {
+
+struct ToolRun {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+class ToolInputTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = std::filesystem::temp_directory_path() /
+               ("veltrane-tool-input-" + std::to_string(::getpid()) + "-" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_ / "db");
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    static ToolRun tool(std::vector<std::string> args) {
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = tool::runTool(args, out, err);
+        return ToolRun{code, out.str(), err.str()};
+    }
+    std::string file(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::filesystem::path dir_;
+};
+
+TEST_F(ToolInputTest, CookieFilesThatCannotBeUsedAreRefusedWithTheirReason) {
+    std::ofstream(file("two-lines.txt")) << "a=1\nb=2\n";
+    std::ofstream(file("blank.txt")) << " \r\n";
+    std::ofstream(file("huge.txt")) << std::string(1024 * 1024 + 1, 'a');
+    struct Case {
+        std::string cookieFile;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {dir_.string(), "is a folder"},
+        {file("missing.txt"), "cannot read"},
+        {"/dev/zero", "larger than 1048576 bytes"},
+        {file("huge.txt"), "larger than 1048576 bytes"},
+        {file("two-lines.txt"), "on one line"},
+        {file("blank.txt"), "on one line"},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = tool({"add-shop", dir_.string(), "--cookie-file", c.cookieFile});
+        EXPECT_EQ(run.exitCode, 1) << c.cookieFile;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "db" / gbkToPath("店铺.cfg")));
+}
+
+TEST_F(ToolInputTest, WrongCommandLinesGiveTheUsageAndExitTwo) {
+    const std::vector<std::vector<std::string>> lines = {
+        {"add-shop"},
+        {"add-shop", dir_.string()},
+        {"add-shop", dir_.string(), "--cookie-file"},
+        {"add-shop", dir_.string(), "--cookie-file", "a", "--cookie-file", "b"},
+        {"add-shop", dir_.string(), "--cookies", "PASS_ID=x"},
+        {"shops", dir_.string(), "extra"},
+        {"orders", dir_.string(), "--everything"},
+        {"update", "--now"},
+        {"qr", "abc", "-o", file("a.bmp"), "--width", "-"},
+        {"no-such-command"},
+    };
+    for (const std::vector<std::string>& line : lines) {
+        const ToolRun run = tool(line);
+        EXPECT_EQ(run.exitCode, 2) << line[0] << " " << line.size();
+        EXPECT_NE(run.err.find("usage"), std::string::npos) << run.err;
+    }
+}
+
+TEST(TerminalText, ControlCharactersAreShownEscaped) {
+    struct Case {
+        std::string text;
+        bool keepLineBreaks;
+        std::string shown;
+    };
+    const Case cases[] = {
+        {"\x1b]0;owned\x07shop", false, "\\x1b]0;owned\\x07shop"},
+        {"a\x7f\x01z", false, "a\\x7f\\x01z"},
+        {"\xc2\x9b"
+         "31m\xc2\x85",
+         false, "\\u009b31m\\u0085"},                             // C1: CSI and NEL
+        {"\xc2\xa0\xe5\xba\x97", false, "\xc2\xa0\xe5\xba\x97"},  // no-break space, 店
+        {"line\r\nnext\tcell\rover", true, "line\r\nnext\tcell\\x0dover"},
+        {"line\nnext", false, "line\\x0anext"},
+        {"\xff\xc2", false, "\\xff\\xc2"},  // not UTF-8
+        {"", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(tool::escapeControls(c.text, c.keepLineBreaks), c.shown) << c.shown;
+    }
+}
+
+TEST_F(ToolInputTest, ShopNamesFromTheServerReachTheTerminalEscaped) {
+    const std::string registry = pathToGbk(dir_ / "db") + "/店铺.cfg";
+    ASSERT_TRUE(writeProfileValue(registry, "\x1b]0;x\x07店", "店铺编号", "1\x1b[2J"));
+    const ToolRun run = tool({"shops", dir_.string()});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.out.rfind(gbkToUtf8("\\x1b]0;x\\x07店\t1\\x1b[2J\t"), 0), 0u) << run.out;
+}
+
+TEST_F(ToolInputTest, APictureSmallerThanTheSymbolIsRefused) {
+    struct Case {
+        std::vector<std::string> sizes;
+        int exitCode;
+    };
+    // "abc" is version 1: 21 modules, 25 with the quiet zone.
+    const Case cases[] = {
+        {{"--width", "24", "--height", "100"}, 1},
+        {{"--width", "100", "--height", "10"}, 1},
+        {{"--width", "25", "--height", "25"}, 0},
+        {{}, 0},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(file("q.bmp"));
+        std::vector<std::string> args{"qr", "abc", "-o", file("q.bmp")};
+        args.insert(args.end(), c.sizes.begin(), c.sizes.end());
+        const ToolRun run = tool(args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_EQ(std::filesystem::exists(file("q.bmp")), c.exitCode == 0);
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.err.find("smaller than the symbol with its quiet zone (25 modules)"),
+                      std::string::npos)
+                << run.err;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace veltrane
