@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -29,6 +30,7 @@
 #include "app/qr_sheet.h"
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
+#include "app/time_left_sorting.h"
 #include "config/login_seal.h"
 #include "config/profile_file.h"
 #include "core/data_directory.h"
@@ -164,6 +166,12 @@ int run(const QString& out) {
         }
         program.state().setCurrentOrderRow(2);
         save(&window, out + QStringLiteral("/page1-orders.png"));
+        // Sorted by time left, most first (two clicks on its title): the new orders on top, bold.
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);
+        c.orderList->scrollToTop();
+        save(&window, out + QStringLiteral("/page1-orders-by-time-left.png"));
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);  // back to store order
 
         // The sheet of the checked orders' codes, its first page as a picture.
         for (int row = 0; row < 12; ++row) {

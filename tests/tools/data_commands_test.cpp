@@ -91,6 +91,11 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
         {{u8text("综合配置/更新特征"), "a\rb"}, 1},
         {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, 1},
         {{u8text("综合配置/更新特征"), std::string(kProfileValueLimit + 1, 'a')}, 1},
+        {{u8text("综合配置/成团时限"), "0"}, 1},
+        {{u8text("综合配置/成团时限"), "1.5"}, 1},
+        {{u8text("综合配置/提醒时限"), "8761"}, 1},
+        {{u8text("综合配置/提醒时限"), "2h"}, 1},
+        {{u8text("综合配置/新单通知"), "1"}, 1},
         {{u8text("综合配置/别的"), "1"}, 2},
         {{u8text("综合配置/更新特征"), "a", "b"}, 2},
         {{"--all"}, 2},
@@ -105,6 +110,12 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_EQ(tool({"config", folder(), u8text("综合配置/更新提示"), u8text("真")}).exitCode, 0);
     EXPECT_EQ(tool({"config", folder() + "/missing"}).exitCode, 1);
+    for (const auto& [key, value] :
+         {std::pair{"综合配置/成团时限", "36"}, std::pair{"综合配置/提醒时限", "0"},
+          std::pair{"综合配置/新单通知", "假"}}) {
+        EXPECT_EQ(tool({"config", folder(), u8text(key), u8text(value)}).exitCode, 0) << key;
+        EXPECT_EQ(tool({"config", folder(), u8text(key)}).out, u8text(value) + "\n");
+    }
 }
 
 TEST_F(DataCommandsTest, DataDirOptionNamesTheFolderForEverySubcommand) {
