@@ -271,6 +271,8 @@ void QtWindowState::refreshTexts() {
             }
         } else if (QLabel* label = labelFor(c, control)) {
             label->setText(text);
+        } else if (control == TextControl::kUpdateProblems && c.shopList->toolTip() != text) {
+            c.shopList->setToolTip(text);  // shown on hovering, never in the user's way
         }
     }
 }

@@ -1,11 +1,21 @@
 #include "config/settings.h"
 
+#include <algorithm>
 #include <string>
 
 #include "config/profile_file.h"
 #include "core/decimal_value.h"
 
 namespace veltrane {
+
+int parallelShopCount(std::string_view settingsPath) {
+    const std::string text = readProfileValue(settingsPath, kSettingsSection, kParallelShopsKey);
+    const std::int64_t value = decimalValue(text);
+    if (text.empty() || value < 1) {
+        return kDefaultParallelShops;
+    }
+    return static_cast<int>(std::min<std::int64_t>(value, kMaxParallelShops));
+}
 namespace {
 
 constexpr std::string_view kTicked = "真";

@@ -18,6 +18,13 @@ inline constexpr std::string_view kIntervalKey = "更新间隔";  // 编辑框_�
 inline constexpr std::string_view kFeatureKey = "更新特征";  // 编辑框_设置_更新特征, default ""
 inline constexpr std::string_view kNoticeKey = "更新提示";  // 选择框_更新提示: "真" / "假"
 
+// How many shops an order update or online check works on at once: default 6, at least 1,
+// at most kMaxParallelShops. Not on the settings page; read from the file at each run.
+inline constexpr std::string_view kParallelShopsKey = "同时更新店铺数";
+inline constexpr int kDefaultParallelShops = 6;
+inline constexpr int kMaxParallelShops = 32;
+int parallelShopCount(std::string_view settingsPath);
+
 inline constexpr std::string_view kIntervalTooShortText = "短时间内更新不能过于频繁,必须大于5分钟";
 
 // File to controls (start-up). The check box is ticked for every stored value but "假".

@@ -109,6 +109,7 @@ const char* initialControlText(TextControl control) {
         case TextControl::kUpdateFeature:
         case TextControl::kAddressBar:
         case TextControl::kOrderFilter:
+        case TextControl::kUpdateProblems:
             return "";
     }
     return "";

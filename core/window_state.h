@@ -89,8 +89,9 @@ enum class TextControl {
     kUpdateFeature,    // 编辑框_设置_更新特征: receiver feature that hides orders
     kAddressBar,       // 编辑框_地址栏: the browser page's address bar
     kOrderFilter,      // 编辑框_订单_过滤
+    kUpdateProblems,   // the shop list's tip: which shops the last update could not fetch, and why
 };
-inline constexpr int kTextControlCount = 8;
+inline constexpr int kTextControlCount = 9;
 
 // The text a control shows when the window is created (the form's initial text). The
 // address bar's initial text depends on the back-office address and is empty here.

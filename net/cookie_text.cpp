@@ -41,6 +41,40 @@ std::string cookieName(std::string_view pair) {
     return std::string(trimSpaces(pair.substr(0, pair.find('='))));
 }
 
+bool isSafeCookiePair(std::string_view pair) {
+    for (const char c : pair) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            return false;
+        }
+    }
+    return pair.substr(0, pair.find('=')).find(':') == std::string_view::npos;
+}
+
+std::string cookieLineValue(std::string_view cookieText) {
+    constexpr std::string_view kLabel = "cookie:";
+    std::string_view text = cookieText;
+    if (startsWithLowerCase(text, kLabel)) {
+        text.remove_prefix(kLabel.size());
+        while (!text.empty() && text.front() == ' ') {
+            text.remove_prefix(1);
+        }
+    }
+    const std::vector<std::string_view> pieces = splitText(text, ";");
+    std::vector<std::string_view> kept;
+    for (std::string_view piece : pieces) {
+        if (isSafeCookiePair(piece)) {
+            kept.push_back(piece);
+        }
+    }
+    if (kept.size() == pieces.size()) {
+        return std::string(text);
+    }
+    std::string value = joinText(kept, ";");
+    const std::size_t start = value.find_first_not_of(' ');
+    return start == std::string::npos ? std::string() : value.substr(start);
+}
+
 std::string collectSetCookies(std::string_view rawHeaders) {
     std::string result;
     for (std::string_view line : splitText(rawHeaders, "\r\n")) {
@@ -66,10 +100,13 @@ std::string mergeCookieTexts(std::string& oldText, std::string_view newText) {
     const std::string oldPlain = removeSpaces(oldText);
     const std::string newPlain = removeSpaces(newText);
 
-    std::vector<std::string_view> merged = cookieItems(newPlain);
+    std::vector<std::string_view> merged;
     std::vector<std::string> mergedNames;
-    for (std::string_view item : merged) {
-        mergedNames.push_back(cookieName(item));
+    for (std::string_view item : cookieItems(newPlain)) {
+        if (isSafeCookiePair(item)) {
+            merged.push_back(item);
+            mergedNames.push_back(cookieName(item));
+        }
     }
     for (std::string_view item : cookieItems(oldPlain)) {
         std::string name = cookieName(item);

@@ -21,7 +21,19 @@ std::string cookieName(std::string_view pair);
 // pair holding a line break is left out.
 std::string collectSetCookies(std::string_view rawHeaders);
 
-// Merges the new pairs into the old text: spaces removed, the new pairs first,
+// True when the pair can go on the wire inside a Cookie line: it holds no
+// control character (no line break among them) and no colon before its first
+// "=" (which would make it a header name).
+bool isSafeCookiePair(std::string_view pair);
+
+// The cookie text as the value of one Cookie line: a leading "Cookie:" label
+// (any letter case) and the spaces after it taken off, then every unsafe pair
+// dropped. The other pairs stay byte for byte and in order, duplicates and
+// pairs without "=" included; a text without unsafe pairs comes back whole.
+std::string cookieLineValue(std::string_view cookieText);
+
+// Merges the new pairs into the old text: spaces removed, the new pairs first
+// (unsafe ones left out),
 // then the old pairs whose name is not among them yet, pairs ending in
 // "=deleted" dropped, exact duplicates dropped, joined by "; ". The result also
 // replaces oldText.

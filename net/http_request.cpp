@@ -1,9 +1,11 @@
 #include "net/http_request.h"
 
 #include <array>
+#include <cstdlib>
 
 #include "net/answer_text.h"
 #include "net/cookie_text.h"
+#include "net/http_session.h"
 #include "net/http_transfer.h"
 #include "net/request_headers.h"
 #include "net/request_url.h"
@@ -23,27 +25,9 @@ std::string lineName(std::string_view line) {
     return lowerAscii(trimSpaces(line.substr(0, line.find(':'))));
 }
 
-// The cookie pairs of a Cookie line's value, for the cookie engine.
-void addCookiePairs(std::string_view value, std::vector<std::pair<std::string, std::string>>& out) {
-    for (std::string_view item : splitText(value, ";")) {
-        const std::string_view pair = trimSpaces(item);
-        const std::size_t equals = pair.find('=');
-        const std::string_view name = trimSpaces(pair.substr(0, equals));
-        const std::string_view cookieValue =
-            equals == std::string_view::npos ? std::string_view{} : pair.substr(equals + 1);
-        if (name.empty() || pair.find('\t') != std::string_view::npos) {
-            continue;
-        }
-        out.emplace_back(name, cookieValue);
-    }
-}
-
 // Turns the request's header block into the lines libcurl sends. A line
 // holding a stray line break would put a header of its own on the wire and is
-// dropped; a line without a colon is not a header and cannot be sent. With
-// the cookie engine on, Cookie lines become the engine's starting cookies, so
-// that the engine sends one Cookie line in which cookies set during redirects
-// replace older ones of the same name.
+// dropped; a line without a colon is not a header and cannot be sent.
 void prepareHeaders(std::string_view block, HttpTransfer& transfer) {
     bool hasAccept = false;
     bool hasContentType = false;
@@ -54,10 +38,6 @@ void prepareHeaders(std::string_view block, HttpTransfer& transfer) {
             continue;
         }
         const std::string name = lineName(line);
-        if (name == "cookie" && transfer.cookieEngine) {
-            addCookiePairs(line.substr(colon + 1), transfer.cookies);
-            continue;
-        }
         hasAccept = hasAccept || name == "accept";
         hasContentType = hasContentType || name == "content-type";
         hasExpect = hasExpect || name == "expect";
@@ -97,49 +77,112 @@ std::string locationOf(std::string_view headers) {
     return location;
 }
 
+constexpr int kMaxRedirects = 10;
+
+bool isRedirect(std::string_view headers) {
+    const int code = std::atoi(statusTextOf(headers).c_str());
+    return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
+}
+
+// The method of the next hop: a POST answered by 301, 302 or 303 continues as
+// a GET without body, as does anything but HEAD answered by 303.
+void followRedirect(std::string_view headers, int& method, std::string_view& body) {
+    const int code = std::atoi(statusTextOf(headers).c_str());
+    const bool toGet =
+        (method == kHttpPost && code >= 301 && code <= 303) || (code == 303 && method != kHttpHead);
+    if (toGet) {
+        method = kHttpGet;
+        body = {};
+    }
+}
+
+bool sameOrigin(const RequestUrl& a, const RequestUrl& b) {
+    return a.https == b.https &&
+           lowerAscii(a.text.substr(0, a.text.find('/', a.text.find("//") + 2))) ==
+               lowerAscii(b.text.substr(0, b.text.find('/', b.text.find("//") + 2)));
+}
+
 std::string requestWithCookies(const std::string& url, std::string* cookies,
                                const HttpRequestOptions& options, HttpResponse& response) {
     if (!httpStackReady()) {
         response.statusText = httpFailureText(HttpFailure::kNoHttpSupport);
         return {};
     }
-    const std::optional<RequestUrl> requestUrl = parseRequestUrl(url);
-    if (!requestUrl) {
+    const std::optional<RequestUrl> firstUrl = parseRequestUrl(url);
+    if (!firstUrl) {
         response.statusText = httpFailureText(HttpFailure::kBadUrl);
         return {};
     }
-    const std::string noCookies;
-    const std::string& cookieText = cookies != nullptr ? *cookies : noCookies;
+    HttpSession ownSession;
+    HttpSession& session = options.session != nullptr ? *options.session : ownSession;
+    // The cookie text each hop sends: the caller's, then merged with what the hops set.
+    std::string cookieText = cookies != nullptr ? *cookies : std::string();
+    const bool foldCookies = !cookieText.empty();
 
-    HttpTransfer transfer;
-    transfer.url = &*requestUrl;
-    transfer.method = options.method;
-    transfer.body = options.bodyBytesIn.empty() ? options.body : options.bodyBytesIn;
-    transfer.cookieEngine = !cookieText.empty();
-    transfer.followRedirects = !options.noRedirect;
-    transfer.serverUser = options.serverUser;
-    transfer.serverPassword = options.serverPassword;
-    transfer.proxy = options.proxy;
-    transfer.proxyUser = options.proxyUser;
-    transfer.proxyPassword = options.proxyPassword;
-    transfer.timeoutMilliseconds = phaseTimeoutMilliseconds(options.timeoutSeconds);
-    transfer.caFile = options.caFile;
-    prepareHeaders(buildRequestHeaders(options.extraHeaders, options.method, cookieText,
-                                       options.completeHeaders, options.normalizeNames),
-                   transfer);
+    RequestUrl hopUrl = *firstUrl;
+    int method = options.method;
+    std::string_view body = options.bodyBytesIn.empty() ? options.body : options.bodyBytesIn;
+    const long long deadline =
+        options.deadlineSeconds > 0
+            ? httpClockMilliseconds() + static_cast<long long>(options.deadlineSeconds) * 1000
+            : 0;
+    HttpExchange exchange;
+    for (int hop = 0;; ++hop) {
+        HttpTransfer transfer;
+        transfer.url = &hopUrl;
+        transfer.method = method;
+        transfer.body = body;
+        if (sameOrigin(hopUrl, *firstUrl)) {
+            transfer.serverUser = options.serverUser;
+            transfer.serverPassword = options.serverPassword;
+        }
+        transfer.proxy = options.proxy;
+        transfer.proxyUser = options.proxyUser;
+        transfer.proxyPassword = options.proxyPassword;
+        transfer.timeoutMilliseconds = phaseTimeoutMilliseconds(options.timeoutSeconds);
+        transfer.caFile = options.caFile;
+        transfer.session = &session;
+        transfer.stop = options.stop;
+        transfer.deadline = deadline;
+        transfer.maxAnswerBytes = options.maxAnswerBytes;
+        prepareHeaders(buildRequestHeaders(options.extraHeaders, options.method, cookieText,
+                                           options.completeHeaders, options.normalizeNames),
+                       transfer);
+        exchange = performHttpTransfer(transfer);
+        if (hop > 0 && exchange.failure == HttpFailure::kSendFailed) {
+            exchange.failure = HttpFailure::kNoAnswer;  // the chain had begun to answer
+        }
+        if (exchange.failure || options.noRedirect || !isRedirect(exchange.headers) ||
+            exchange.redirectUrl.empty()) {
+            break;
+        }
+        std::optional<RequestUrl> next = parseRequestUrl(exchange.redirectUrl);
+        if (!next || hop >= kMaxRedirects) {
+            exchange.failure = HttpFailure::kNoAnswer;  // nowhere to go, or a loop
+            break;
+        }
+        if (foldCookies) {
+            mergeCookieTexts(cookieText, collectSetCookies(exchange.headers));
+        }
+        followRedirect(exchange.headers, method, body);
+        hopUrl = std::move(*next);
+    }
 
-    HttpExchange exchange = performHttpTransfer(transfer);
-    if (exchange.failure && *exchange.failure != HttpFailure::kReadFailed) {
+    if (exchange.failure) {
         response.statusText = httpFailureText(*exchange.failure);
+        response.tlsRefused = exchange.tlsRefused;
+        if (*exchange.failure == HttpFailure::kReadFailed) {
+            response.returnedHeaders = std::move(exchange.headers);
+            response.bodyBytes = std::move(exchange.body);
+        }
         return {};
     }
-    // A body that broke off still gives its status line, which replaces the
-    // read failure in statusText; the bytes that arrived are used.
     response.returnedHeaders = exchange.headers;
     response.statusText = statusTextOf(exchange.headers);
     response.returnedCookies = collectSetCookies(exchange.headers);
     response.redirectLocation = locationOf(exchange.headers);
     if (options.mergeCookies && cookies != nullptr && !cookies->empty()) {
+        *cookies = cookieText;
         response.returnedCookies = mergeCookieTexts(*cookies, response.returnedCookies);
     }
     response.bodyBytes = std::move(exchange.body);
@@ -180,8 +223,25 @@ std::string httpFailureText(HttpFailure failure) {
             return "712 服务器未响应!";
         case HttpFailure::kReadFailed:
             return "713 读取数据失败!";
+        case HttpFailure::kAnswerTooLarge:
+            return "714 应答数据过大!";
     }
     return {};
+}
+
+bool answeredWhole(const HttpResponse& response) {
+    const std::string& status = response.statusText;
+    if (status.size() < 3) {
+        return false;
+    }
+    int code = 0;
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (status[i] < '0' || status[i] > '9') {
+            return false;
+        }
+        code = code * 10 + (status[i] - '0');
+    }
+    return code >= 100 && code < 700;
 }
 
 long long phaseTimeoutMilliseconds(int timeoutSeconds) {

@@ -5,17 +5,30 @@
 // the status line, the Set-Cookie pairs and the Location value out of the
 // answer headers, merges the answer's cookies into the caller's cookie text and
 // returns the answer body as text. Failures are values: the empty text and a
-// numbered message (700-713) in HttpResponse::statusText.
+// numbered message (700-714) in HttpResponse::statusText. An answer that broke
+// off (713) or grew past the size cap (714) is a failure like any other: its
+// bytes are never returned as the answer text.
 //
-// All texts are GBK. Each call owns its connection from open to close; nothing
-// is shared or kept between calls (no connection reuse, no cookie store, no
-// cache), so calls on different threads do not interfere. A call blocks its
-// thread for the whole exchange, bounded by the time-out of each phase.
+// Redirects are followed by the engine itself, hop by hop: the cookies each
+// hop's answer sets are merged into the cookie text (mergeCookieTexts) that
+// the next hop sends. The Cookie line on the wire is always the cookie text
+// itself (see addCookieHeader), never a cookie store's.
+//
+// All texts are GBK. A call given an HttpSession reuses that session's open
+// connection and trust store; nothing else (no cookie, header, credential or
+// redirect state) is kept between calls. A call without one opens and closes
+// its own connection. Calls on different threads with different sessions do
+// not interfere. A call blocks its thread for the whole exchange, bounded by
+// the time-out of each phase, the overall deadline and the stop token.
 #pragma once
 
+#include <cstddef>
+#include <stop_token>
 #include <string>
 
 namespace veltrane {
+
+class HttpSession;
 
 // Method numbers; a number outside 0-7 is sent as GET.
 enum HttpMethod : int {
@@ -53,10 +66,19 @@ struct HttpRequestOptions {
     // authorities that HTTPS servers may be verified with, in addition to the
     // system's (the 证书文件 setting). Verification itself is always on.
     std::string caFile;
+    // Not classic either: the connection and trust store to reuse (none: a
+    // fresh one for this call), a stop request that ends the call within about
+    // a second, the bound of the whole call including redirects (0 or less: no
+    // bound beside the phase time-outs) and the cap on an answer's size.
+    HttpSession* session = nullptr;
+    std::stop_token stop;
+    int deadlineSeconds = 120;
+    std::size_t maxAnswerBytes = std::size_t{64} << 20;
 };
 
 // The out parameters. A call that fails before an answer was read writes only
-// statusText.
+// statusText; one whose answer broke off also writes returnedHeaders and the
+// bodyBytes that arrived, and statusText is the failure message.
 struct HttpResponse {
     // The answer's Set-Cookie pairs joined by "; ", or the merged cookie text
     // when merging took place.
@@ -71,6 +93,9 @@ struct HttpResponse {
     std::string statusText;
     // The answer body exactly as received.
     std::string bodyBytes;
+    // Not classic: set when the request failed in the TLS handshake or the server's
+    // certificate was refused (statusText is then the 711 failure).
+    bool tlsRefused = false;
 };
 
 // Sends the request and returns the answer text: the body up to its first zero
@@ -104,8 +129,13 @@ enum class HttpFailure : int {
     kHeadersFailed = 710,      // the header lines could not be set
     kSendFailed = 711,         // no connection, or the request could not be sent
     kNoAnswer = 712,           // no complete answer header arrived
-    kReadFailed = 713,         // the body broke off; the call goes on with what arrived
+    kReadFailed = 713,         // the body broke off (short body, bad length, stall)
+    kAnswerTooLarge = 714,     // the answer grew past maxAnswerBytes
 };
+
+// True when the call gave a whole answer (any status code); false for every
+// numbered failure.
+bool answeredWhole(const HttpResponse& response);
 
 // The message text of a failure number, such as "711 发送请求失败!".
 std::string httpFailureText(HttpFailure failure);

@@ -1,16 +1,13 @@
 #include "net/http_transfer.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
 #include <openssl/ssl.h>
-#include <openssl/x509.h>
 
 #include <time.h>
 
 #include <memory>
 
 #include "net/text_pieces.h"
-#include "text/charset.h"
 
 namespace veltrane {
 
@@ -24,21 +21,17 @@ long long monotonicMilliseconds() {
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-constexpr long kMaxRedirects = 10;
-
-struct EasyFree {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
 struct ListFree {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
-using EasyHandle = std::unique_ptr<CURL, EasyFree>;
 using HeaderList = std::unique_ptr<curl_slist, ListFree>;
 
 // What the callbacks learn during the exchange.
 struct ExchangeState {
-    bool followRedirects = true;
     long long stallLimitMs = 30000;
+    long long deadline = 0;
+    std::size_t maxAnswerBytes = 0;
+    std::stop_token stop;
     std::size_t bodySize = 0;
 
     std::string headers;  // header block of the answer being read
@@ -50,17 +43,21 @@ struct ExchangeState {
 
     bool connected = false;  // a request went out on an established connection
     bool stalled = false;
+    bool stopped = false;
+    bool tooLarge = false;
     long long lastActivity = monotonicMilliseconds();
     curl_off_t downloaded = 0;
     curl_off_t uploaded = 0;
 
     void touch() { lastActivity = monotonicMilliseconds(); }
 
-    // The answer headers are complete and libcurl will not follow them to
-    // another answer.
-    bool finalAnswer() const {
-        const bool redirect = status >= 300 && status < 400 && hasLocation;
-        return headersComplete && !(followRedirects && redirect);
+    // The answer headers are complete (libcurl never follows a redirect).
+    bool finalAnswer() const { return headersComplete; }
+
+    // False, marking the answer too large, when `more` bytes would take `part` over the cap.
+    bool fits(const std::string& part, std::size_t more) {
+        tooLarge = tooLarge || (maxAnswerBytes != 0 && part.size() + more > maxAnswerBytes);
+        return !tooLarge;
     }
     bool uploadedAll() const { return uploaded >= static_cast<curl_off_t>(bodySize); }
 };
@@ -88,6 +85,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
     std::string_view line(data, length);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
         line.remove_suffix(1);
+    }
+    if (!state.fits(state.headers, length)) {
+        return 0;
     }
     try {
         if (line.starts_with("HTTP/")) {
@@ -122,6 +122,9 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
 std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) {
     auto& state = *static_cast<ExchangeState*>(user);
     state.touch();
+    if (!state.fits(state.body, size * count)) {
+        return 0;
+    }
     try {
         state.body.append(data, size * count);
     } catch (...) {
@@ -148,34 +151,27 @@ int onProgress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_o
         state.uploaded = uploaded;
         state.touch();
     }
-    if (state.connected && monotonicMilliseconds() - state.lastActivity >= state.stallLimitMs) {
+    const long long now = monotonicMilliseconds();
+    if (state.stop.stop_requested()) {
+        state.stopped = true;
+        return 1;
+    }
+    const bool pastDeadline = state.deadline != 0 && now >= state.deadline;
+    if (pastDeadline || (state.connected && now - state.lastActivity >= state.stallLimitMs)) {
         state.stalled = true;
         return 1;
     }
     return 0;
 }
 
-// Adds the certificate authorities of the configured PEM file to the trust
-// store libcurl has set up from the system's; verification stays on. An
-// unreadable file adds nothing, so servers it would vouch for are refused.
-CURLcode addCertificateAuthorities(CURL*, void* sslContext, void* user) {
-    const auto* caFile = static_cast<const std::string_view*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(sslContext));
-    const std::string path = gbkToPath(*caFile).string();
-    BIO* file = BIO_new_file(path.c_str(), "r");
-    if (store == nullptr || file == nullptr) {
-        BIO_free(file);
-        return CURLE_OK;
+// Verifies servers with the session's trust store, which libcurl has not
+// filled (its own bundle is switched off); verification stays on.
+CURLcode useSessionTrustStore(CURL*, void* sslContext, void* user) {
+    X509_STORE* store = static_cast<HttpSession*>(user)->trustStore();
+    if (store == nullptr) {
+        return CURLE_SSL_CACERT_BADFILE;
     }
-    STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr);
-    BIO_free(file);
-    for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
-        X509_INFO* info = sk_X509_INFO_value(infos, i);
-        if (info->x509 != nullptr) {
-            X509_STORE_add_cert(store, info->x509);
-        }
-    }
-    sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(sslContext), store);
     return CURLE_OK;
 }
 
@@ -229,22 +225,6 @@ bool setMethodAndBody(CURL* handle, const HttpTransfer& transfer) {
     return set.ok();
 }
 
-bool setCookieEngine(CURL* handle, const HttpTransfer& transfer) {
-    if (!transfer.cookieEngine) {
-        return true;
-    }
-    Setter set(handle);
-    set(CURLOPT_COOKIEFILE, "");
-    // Netscape cookie-file lines: host-only cookies for the request's host,
-    // path "/", secure for https, ending with the session.
-    const std::string prefix =
-        transfer.url->host + "\tFALSE\t/\t" + (transfer.url->https ? "TRUE" : "FALSE") + "\t0\t";
-    for (const auto& [name, value] : transfer.cookies) {
-        set(CURLOPT_COOKIELIST, (prefix + name + "\t" + value).c_str());
-    }
-    return set.ok();
-}
-
 HeaderList headerList(const std::vector<std::string>& lines, bool& ok) {
     HeaderList list;
     for (const std::string& line : lines) {
@@ -260,6 +240,9 @@ HeaderList headerList(const std::vector<std::string>& lines, bool& ok) {
 }
 
 HttpFailure failureOf(CURLcode code, const ExchangeState& state) {
+    if (state.tooLarge) {
+        return HttpFailure::kAnswerTooLarge;
+    }
     if (!state.connected) {
         return HttpFailure::kSendFailed;  // not resolved, not connected, TLS or proxy refused
     }
@@ -275,6 +258,10 @@ HttpFailure failureOf(CURLcode code, const ExchangeState& state) {
 
 }  // namespace
 
+long long httpClockMilliseconds() {
+    return monotonicMilliseconds();
+}
+
 bool httpStackReady() {
     static const bool ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
     return ready;
@@ -282,15 +269,16 @@ bool httpStackReady() {
 
 HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     HttpExchange exchange;
-    EasyHandle handle(curl_easy_init());
-    if (!handle) {
+    CURL* easy = transfer.session->freshHandle(transfer.caFile);
+    if (easy == nullptr) {
         exchange.failure = HttpFailure::kSessionFailed;
         return exchange;
     }
-    CURL* easy = handle.get();
     ExchangeState state;
-    state.followRedirects = transfer.followRedirects;
     state.stallLimitMs = transfer.timeoutMilliseconds;
+    state.deadline = transfer.deadline;
+    state.maxAnswerBytes = transfer.maxAnswerBytes;
+    state.stop = transfer.stop;
     state.bodySize = transfer.body.size();
 
     const std::string proxy = transfer.proxy.empty() ? "" : "http://" + std::string(transfer.proxy);
@@ -312,9 +300,10 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     }
     Setter request(easy);
     request(CURLOPT_SSL_VERIFYPEER, 1L)(CURLOPT_SSL_VERIFYHOST, 2L);
-    if (!transfer.caFile.empty()) {
-        request(CURLOPT_SSL_CTX_FUNCTION, addCertificateAuthorities)(CURLOPT_SSL_CTX_DATA,
-                                                                     &transfer.caFile);
+    if (transfer.url->https) {
+        const char* none = nullptr;
+        request(CURLOPT_CAINFO, none)(CURLOPT_CAPATH, none)(
+            CURLOPT_SSL_CTX_FUNCTION, useSessionTrustStore)(CURLOPT_SSL_CTX_DATA, transfer.session);
     }
     if (!request.ok() || !setMethodAndBody(easy, transfer)) {
         return fail(HttpFailure::kRequestFailed);
@@ -339,12 +328,7 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     if (!credentials.ok()) {
         return fail(HttpFailure::kCredentialsFailed);
     }
-    if (!setCookieEngine(easy, transfer)) {
-        return fail(HttpFailure::kCookiesFailed);
-    }
-    if (!Setter(easy)(CURLOPT_FOLLOWLOCATION, transfer.followRedirects ? 1L : 0L)(CURLOPT_MAXREDIRS,
-                                                                                  kMaxRedirects)
-             .ok()) {
+    if (!Setter(easy)(CURLOPT_FOLLOWLOCATION, 0L).ok()) {
         return fail(HttpFailure::kRedirectFailed);
     }
     bool listOk = true;
@@ -361,10 +345,22 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     }
 
     const CURLcode code = curl_easy_perform(easy);
+    exchange.stopped = state.stopped;
+    exchange.tlsRefused = code == CURLE_SSL_CONNECT_ERROR ||
+                          code == CURLE_PEER_FAILED_VERIFICATION ||
+                          code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_CERTPROBLEM ||
+                          code == CURLE_SSL_CIPHER || code == CURLE_SSL_ISSUER_ERROR;
+    exchange.tooLarge = state.tooLarge;
     if (code != CURLE_OK) {
         exchange.failure = failureOf(code, state);
     } else if (!state.finalAnswer()) {
         exchange.failure = HttpFailure::kNoAnswer;
+    }
+    char* redirectUrl = nullptr;
+    if (!exchange.failure &&
+        curl_easy_getinfo(easy, CURLINFO_REDIRECT_URL, &redirectUrl) == CURLE_OK &&
+        redirectUrl != nullptr) {
+        exchange.redirectUrl = redirectUrl;
     }
     if (!exchange.failure || *exchange.failure == HttpFailure::kReadFailed) {
         exchange.headers = std::move(state.headers);

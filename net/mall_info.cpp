@@ -26,13 +26,20 @@ bool isServiceOutage(const HttpResponse& response) {
 }
 
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,
-                       bool* outage) {
+                       bool* outage, HttpSession* session, std::stop_token stop,
+                       MallInfoRequest* request) {
     HttpRequestOptions options;
     options.caFile = std::string(caFile);
+    options.session = session;
+    options.stop = std::move(stop);
     HttpResponse response;
     const std::string answer = httpRequest(mallInfoUrl(backOffice), cookies, options, &response);
     if (outage != nullptr) {
         *outage = isServiceOutage(response);
+    }
+    if (request != nullptr) {
+        *request =
+            MallInfoRequest{isServiceOutage(response), response.tlsRefused, response.statusText};
     }
     return readMallInfo(urlDecode(answer, true));
 }

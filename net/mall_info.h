@@ -2,6 +2,7 @@
 // shop capture and the online check read it.
 #pragma once
 
+#include <stop_token>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,13 @@ struct MallInfo {
     std::string mallId;  // between "\"mallId\":" and ",\""
 };
 
+// How the request behind a MallInfo went.
+struct MallInfoRequest {
+    bool outage = false;      // isServiceOutage
+    bool tlsRefused = false;  // HttpResponse::tlsRefused
+    std::string statusText;
+};
+
 // The values of a decoded mall-information answer; empty texts where a marker is missing.
 MallInfo readMallInfo(std::string_view decodedAnswer);
 
@@ -24,7 +32,9 @@ bool isServiceOutage(const HttpResponse& response);
 
 // Asks the back office at `backOffice` whom `cookies` belong to; `cookies` is replaced by its
 // merge with the cookies the answer sets. `outage` (when given) tells isServiceOutage.
+// `session` (when given) is the connection to reuse, `stop` ends the request early.
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,
-                       bool* outage = nullptr);
+                       bool* outage = nullptr, HttpSession* session = nullptr,
+                       std::stop_token stop = {}, MallInfoRequest* request = nullptr);
 
 }  // namespace veltrane

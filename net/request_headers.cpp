@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "net/cookie_text.h"
 #include "net/text_pieces.h"
 #include "text/text_cut.h"
 
@@ -111,15 +112,15 @@ std::string applyConnectionRule(std::string_view block) {
 
 std::string addCookieHeader(std::string_view block, std::string_view cookieText) {
     std::string result(block);
-    if (cookieText.empty() || holds(block, "Cookie:", true) || holdsLineBreak(cookieText)) {
+    if (cookieText.empty() || holds(block, "Cookie:", true)) {
         return result;
     }
-    if (holds(cookieText, "Cookie:", true)) {
-        result += kLineBreak;
-    } else {
-        result += "\r\nCookie: ";
+    const std::string value = cookieLineValue(cookieText);
+    if (value.empty()) {
+        return result;
     }
-    result += cookieText;
+    result += "\r\nCookie: ";
+    result += value;
     result += kLineBreak;
     return result;
 }

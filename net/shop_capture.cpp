@@ -5,32 +5,93 @@
 #include "config/shop_registry.h"
 #include "net/mall_info.h"
 #include "net/service_addresses.h"
+#include "net/text_pieces.h"
 #include "text/date_time.h"
 #include "text/text_cut.h"
 
 namespace veltrane {
 
-std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string cookies) {
+namespace {
+
+// The stored section that takes `name` (sections match without regard to ASCII case) when it
+// is spelt otherwise and belongs to another mall id.
+std::optional<std::string> otherShopOfThatName(const ProfileDocument& doc, const MallInfo& info) {
+    if (!doc.hasSection(info.name) || doc.value(info.name, kShopIdKey) == info.mallId) {
+        return std::nullopt;
+    }
+    std::optional<std::string> other;
+    for (const std::string& section : doc.sectionNames()) {
+        if (section == info.name) {
+            return std::nullopt;  // the same name: capturing again renews it
+        }
+        if (!other && lowerAscii(section) == lowerAscii(info.name)) {
+            other = section;
+        }
+    }
+    return other;
+}
+
+}  // namespace
+
+CaptureResult captureShopLogin(AppContext& context, std::string cookies) {
+    CaptureResult result;
     if (!context.paths().ready()) {
-        return std::nullopt;  // before the start-up has laid out the data folder
+        result.failure = CaptureFailure::kWrite;
+        return result;  // before the start-up has laid out the data folder
     }
     const ServiceAddresses addresses = loadServiceAddresses(context.settingsPath());
-    const MallInfo info = queryMallInfo(addresses.backOffice, addresses.caFile, cookies);
+    MallInfoRequest request;
+    const MallInfo info = queryMallInfo(addresses.backOffice, addresses.caFile, cookies, nullptr,
+                                        nullptr, {}, &request);
+    result.detail = request.statusText;
     if (info.name.empty() || info.mallId.empty()) {
-        return std::nullopt;
+        result.failure = request.tlsRefused ? CaptureFailure::kTls
+                         : request.outage   ? CaptureFailure::kNetwork
+                                            : CaptureFailure::kLogin;
+        return result;
     }
     const std::string sealed = sealLoginCache(cookies, loginCacheKey(context.settingsPath()));
     const std::string capturedAt = formatDateTime(context.clock.now(), 2, 0);
     bool stored = false;
+    std::optional<std::string> other;
     const bool saved = ProfileFile::update(context.shopRegistryPath(), [&](ProfileDocument& doc) {
-        stored = doc.setValue(info.name, kShopIdKey, info.mallId) &&
+        other = otherShopOfThatName(doc, info);
+        stored = !other && doc.setValue(info.name, kShopIdKey, info.mallId) &&
                  doc.setValue(info.name, kShopLoginKey, sealed) &&
                  doc.setValue(info.name, kShopTimeKey, capturedAt);
     });
-    if (!saved || !stored) {
-        return std::nullopt;
+    if (other) {
+        result.failure = CaptureFailure::kNameTaken;
+        result.detail = *other;
+        return result;
     }
-    return CapturedShop{info.name, info.mallId};
+    if (!saved || !stored) {
+        result.failure = CaptureFailure::kWrite;
+        return result;
+    }
+    result.shop = CapturedShop{info.name, info.mallId};
+    return result;
+}
+
+std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string cookies) {
+    return captureShopLogin(context, std::move(cookies)).shop;
+}
+
+std::string captureFailureText(const CaptureResult& result) {
+    switch (result.failure) {
+        case CaptureFailure::kNone:
+        case CaptureFailure::kLogin:
+            return {};
+        case CaptureFailure::kNetwork:
+            return "新增店铺失败: 网络错误 " + result.detail;
+        case CaptureFailure::kTls:
+            return "新增店铺失败: 安全连接(TLS)失败";
+        case CaptureFailure::kNameTaken:
+            return "新增店铺失败: 已有店铺\"" + result.detail + "\", 店名仅大小写不同";
+        case CaptureFailure::kWrite:
+            return "新增店铺失败: 店铺配置无法写入";
+    }
+    return {};
 }
 
 void captureShop(AppContext& context) {
@@ -44,9 +105,13 @@ void captureShop(AppContext& context) {
                       "#登录后再点击此按钮!多次失败请联系作者!!";
         context.messages.showTimedMessage(notice);
     } else {
-        if (storeCapturedShop(context, context.browser.currentPageCookies())) {
+        const CaptureResult result =
+            captureShopLogin(context, context.browser.currentPageCookies());
+        if (result.shop) {
             reloadShopList(context);
             context.messages.showTimedMessage(TimedMessage{"添加成功!"});
+        } else if (const std::string text = captureFailureText(result); !text.empty()) {
+            context.messages.showTimedMessage(TimedMessage{text});
         }
         context.window.setCurrentPage(Page::kShops);
     }

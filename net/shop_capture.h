@@ -25,9 +25,34 @@ struct CapturedShop {
 // renews its three keys.
 std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string cookies);
 
+// Why a capture stored nothing.
+enum class CaptureFailure {
+    kNone,
+    kNetwork,    // no usable answer (transport failure, time-out, cut off, 5xx)
+    kTls,        // the TLS handshake or the server's certificate was refused
+    kLogin,      // the answer names no shop: the cookies are no login
+    kNameTaken,  // another shop (another mall id) has this name but for ASCII letter case
+    kWrite,      // 店铺.cfg could not be written
+};
+
+struct CaptureResult {
+    std::optional<CapturedShop> shop;
+    CaptureFailure failure = CaptureFailure::kNone;
+    std::string detail;  // the request's status text, or the name of the other shop
+};
+
+// storeCapturedShop with the reason when nothing was stored. A shop whose name equals a
+// stored shop's name but for ASCII letter case (which 店铺.cfg does not tell apart) and whose
+// mall id differs is refused, the registry unchanged.
+CaptureResult captureShopLogin(AppContext& context, std::string cookies);
+
+// The notice for a failed capture, for the window ("新增店铺失败: ...").
+std::string captureFailureText(const CaptureResult& result);
+
 // The button 按钮_新增店铺, on the GUI thread: disabled while it runs. The address bar must be on
 // the back office, else a notice names the address to open. A stored shop reloads the shop
-// list and shows "添加成功!"; a login that names no shop shows nothing. Ends on page 0, except
+// list and shows "添加成功!"; a login that names no shop shows nothing; a name that differs from
+// another shop's only in letter case shows why it was refused. Ends on page 0, except
 // after the address notice.
 void captureShop(AppContext& context);
 

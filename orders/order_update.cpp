@@ -1,20 +1,25 @@
 #include "orders/order_update.h"
 
+#include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "config/login_seal.h"
+#include "config/settings.h"
 #include "core/exclusive_run.h"
 #include "net/http_request.h"
+#include "net/parallel_shops.h"
 #include "net/service_addresses.h"
 #include "orders/countdown.h"
 #include "orders/new_orders.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
 #include "orders/order_store.h"
+#include "orders/stored_text.h"
 #include "text/pattern_matcher.h"
 #include "text/pending_input.h"
 #include "text/url_decode.h"
@@ -23,90 +28,159 @@ namespace veltrane {
 
 namespace {
 
-// The requests of one run, against one back office.
+// The store's records before the update, to carry over what could not be fetched again.
+struct StoredOrders {
+    std::unordered_map<std::string, std::vector<OrderRecord>> byShop;  // by stored shop name
+    std::unordered_map<std::string, OrderRecord> byOrderSn;
+};
+
+// What the update learned about one shop.
+struct ShopFetch {
+    std::vector<OrderRecord> records;
+    std::optional<ShopFailure> failure;
+    bool keepStored = false;  // the listing failed: the shop keeps its stored orders
+};
+
+std::optional<ShopFailureKind> requestFailure(const HttpResponse& response) {
+    if (!answeredWhole(response)) {
+        return ShopFailureKind::kNetwork;
+    }
+    const bool success = response.statusText.starts_with("2");
+    return success ? std::nullopt : std::optional(ShopFailureKind::kServer);
+}
+
+// The requests of one run, against one back office; fetchShop runs on several threads at
+// once, each with its own session.
 class OrderFetcher {
   public:
-    OrderFetcher(const ServiceAddresses& addresses, std::stop_token stop)
-        : backOffice_(addresses.backOffice), stop_(std::move(stop)) {
-        options_.caFile = addresses.caFile;
-        detailOptions_.caFile = addresses.caFile;
-        detailOptions_.method = kHttpPost;
-        detailOptions_.extraHeaders = orderDetailHeaders();
-    }
+    OrderFetcher(const ServiceAddresses& addresses, const StoredOrders& stored)
+        : backOffice_(addresses.backOffice), caFile_(addresses.caFile), stored_(stored) {}
 
-    // Appends the shop's described orders to `records`.
-    void fetchShop(const std::string& shopName, std::string cookies,
-                   std::vector<OrderRecord>& records) {
-        std::string page = listPage(1, cookies);
-        const std::int32_t total = listTotal(page);
-        std::int64_t matched = static_cast<std::int64_t>(orderNumbers(matcher_, page).size());
-        std::string joined = std::move(page);
-        const int pageLimit = listPageLimit(total);
-        for (int pageNo = 2; matched != total && pageNo <= pageLimit && !stopped(); ++pageNo) {
-            page = listPage(pageNo, cookies);
-            const std::size_t found = orderNumbers(matcher_, page).size();
-            matched += static_cast<std::int64_t>(found);
-            joined += page;
-            if (found == 0) {
+    ShopFetch fetchShop(const std::string& shopName, std::string cookies, HttpSession& session,
+                        std::stop_token stop) const {
+        HttpRequestOptions options;
+        options.caFile = caFile_;
+        options.session = &session;
+        options.stop = stop;
+        PatternMatcher matcher;
+        ShopFetch fetch;
+        std::vector<std::string> numbers;
+        std::int64_t total = 0;
+        for (int pageNo = 1; pageNo <= kMaxListPages && !stop.stop_requested(); ++pageNo) {
+            HttpResponse response;
+            const std::string page = urlDecode(
+                httpRequest(ungroupOrdersUrl(backOffice_, pageNo), cookies, options, &response),
+                true);
+            if (const std::optional<ShopFailureKind> kind = requestFailure(response)) {
+                fetch.failure = ShopFailure{shopName, *kind, response.statusText};
+                fetch.keepStored = true;
+                return fetch;
+            }
+            std::vector<std::string> found = orderNumbers(matcher, page);
+            if (pageNo == 1) {
+                total = listTotal(page);
+                if (found.empty() && page.find("total\":") == std::string::npos) {
+                    // Not a listing. An error answer means the back office does not take
+                    // the login, which adds nothing; anything else could not be read.
+                    const bool loginRefused = page.find("errorCode") != std::string::npos;
+                    fetch.failure = ShopFailure{
+                        shopName, loginRefused ? ShopFailureKind::kLogin : ShopFailureKind::kServer,
+                        loginRefused ? "登录已失效" : "无法读取的应答"};
+                    fetch.keepStored = !loginRefused;
+                    return fetch;
+                }
+            }
+            const bool fullPage = found.size() >= static_cast<std::size_t>(kOrderListPageSize);
+            for (std::string& number : found) {
+                numbers.push_back(std::move(number));
+            }
+            // A short page ends the listing once the stated total is reached; without a
+            // usable total only a page without orders does.
+            const bool reachedTotal =
+                total > 0 && static_cast<std::int64_t>(numbers.size()) >= total;
+            if (found.empty() || (!fullPage && reachedTotal)) {
                 break;
             }
             pumpPendingInput();
         }
-        for (const std::string& orderSn : orderNumbers(matcher_, joined)) {
-            if (stopped()) {
+        fetchDetails(shopName, numbers, cookies, session, stop, fetch);
+        return fetch;
+    }
+
+  private:
+    void fetchDetails(const std::string& shopName, const std::vector<std::string>& numbers,
+                      std::string& cookies, HttpSession& session, std::stop_token stop,
+                      ShopFetch& fetch) const {
+        HttpRequestOptions options;
+        options.caFile = caFile_;
+        options.session = &session;
+        options.stop = stop;
+        options.method = kHttpPost;
+        options.extraHeaders = orderDetailHeaders();
+        for (const std::string& orderSn : numbers) {
+            if (stop.stop_requested()) {
                 return;
             }
-            detailOptions_.body = orderDetailBody(orderSn);
-            const std::string detail =
-                urlDecode(httpRequest(orderDetailUrl(backOffice_), cookies, detailOptions_), true);
+            options.body = orderDetailBody(orderSn);
+            HttpResponse response;
+            const std::string detail = urlDecode(
+                httpRequest(orderDetailUrl(backOffice_), cookies, options, &response), true);
+            if (const std::optional<ShopFailureKind> kind = requestFailure(response)) {
+                // Not learned this time: the stored record stays, if there is one.
+                const auto it = stored_.byOrderSn.find(orderSn);
+                if (it != stored_.byOrderSn.end()) {
+                    fetch.records.push_back(it->second);
+                }
+                if (!fetch.failure) {
+                    fetch.failure = ShopFailure{shopName, *kind, response.statusText};
+                }
+                continue;
+            }
             if (std::optional<OrderRecord> record = recordFromDetail(detail, shopName)) {
-                records.push_back(std::move(*record));
+                fetch.records.push_back(std::move(*record));
             }
         }
     }
 
-    bool stopped() const { return stop_.stop_requested(); }
-
-  private:
-    std::string listPage(int pageNo, std::string& cookies) {
-        return urlDecode(httpRequest(ungroupOrdersUrl(backOffice_, pageNo), cookies, options_),
-                         true);
-    }
-
     std::string backOffice_;
-    std::stop_token stop_;
-    HttpRequestOptions options_;
-    HttpRequestOptions detailOptions_;
-    PatternMatcher matcher_;
+    std::string caFile_;
+    const StoredOrders& stored_;
 };
 
 void showStoreFailure(AppContext& context) {
     context.messages.showTimedMessage(TimedMessage{"数据库打开失败,无法更新待成团订单!"});
 }
 
+std::optional<StoredOrders> loadStoredOrders(AppContext& context) {
+    OrderStore store(&context.locks.orderStore);
+    if (!store.open(context.orderStorePath())) {
+        return std::nullopt;
+    }
+    StoredOrders stored;
+    for (int i = 0; i < store.count(); ++i) {
+        OrderRecord record = store.record(i);
+        stored.byOrderSn.emplace(record.orderSn, record);
+        stored.byShop[record.shopName].push_back(std::move(record));
+    }
+    return stored;
+}
+
 // Store span: previousOrderCount = the count before, then the records replace the old ones.
-// `numbersBefore` receives the order numbers the store held.
-bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& records,
-                         std::unordered_set<std::string>& numbersBefore) {
+bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& records) {
     OrderStore store(&context.locks.orderStore);
     if (!store.open(context.orderStorePath())) {
         return false;
     }
-    context.previousOrderCount.store(store.count());
-    for (int i = 0; i < store.count(); ++i) {
-        numbersBefore.emplace(store.field(i, 2));
-    }
+    const int before = store.count();
     store.clear();
     for (const OrderRecord& record : records) {
         store.append(record);
     }
-    store.close();
+    if (!store.close()) {
+        return false;
+    }
+    context.previousOrderCount.store(before);
     return true;
-}
-
-bool storeOpens(AppContext& context) {
-    OrderStore store(&context.locks.orderStore);
-    return store.open(context.orderStorePath());
 }
 
 void finishRun(AppContext& context) {
@@ -114,54 +188,111 @@ void finishRun(AppContext& context) {
     restartCountdown(context);
 }
 
-void runClaimedUpdate(AppContext& context, std::stop_token stop) {
+std::string progressText(int shopsDone, int shopCount, long long orders) {
+    return "正在更新: " + std::to_string(shopsDone) + "/" + std::to_string(shopCount) + " 店铺, " +
+           std::to_string(orders) + " 单";
+}
+
+void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& report,
+                      const UpdateProgressObserver& observer) {
     if (!context.paths().ready()) {
         return;  // before the start-up has laid out the data folder
     }
     WindowState& window = context.window;
     window.setEnabled(Button::kUpdateOrders, false);
     window.setTimerPeriod(Timer::kOrderUpdate, 0);
-    if (!storeOpens(context)) {
+    const std::optional<StoredOrders> stored = loadStoredOrders(context);
+    if (!stored) {
+        report.writeFailed = true;
         showStoreFailure(context);
         finishRun(context);
         return;
     }
 
     const std::string key = loginCacheKey(context.settingsPath());
-    OrderFetcher fetcher(loadServiceAddresses(context.settingsPath()), stop);
+    const OrderFetcher fetcher(loadServiceAddresses(context.settingsPath()), *stored);
+    const std::vector<ShopRow> shops = window.shopRows();
+    const int shopCount = static_cast<int>(shops.size());
+    std::vector<ShopFetch> fetched(shops.size());
+    std::mutex progressMutex;
+    int shopsDone = 0;
+    long long ordersDone = 0;
+    forEachShopInParallel(
+        shopCount, parallelShopCount(context.settingsPath()), stop,
+        [&](int index, HttpSession& session, std::stop_token token) {
+            const ShopRow& shop = shops[static_cast<std::size_t>(index)];
+            fetched[static_cast<std::size_t>(index)] = fetcher.fetchShop(
+                shop.name, unsealLoginCache(shop.loginCache, key), session, token);
+            std::lock_guard lock(progressMutex);
+            ++shopsDone;
+            ordersDone +=
+                static_cast<long long>(fetched[static_cast<std::size_t>(index)].records.size());
+            window.setText(TextControl::kCountdown, progressText(shopsDone, shopCount, ordersDone));
+            if (observer) {
+                observer(UpdateProgress{shopsDone, shopCount, ordersDone});
+            }
+            pumpPendingInput();
+        });
+    if (stop.stop_requested()) {
+        return;  // shutting down: the store keeps its old orders
+    }
+
+    // In shop-list order, whatever order the shops finished in.
     std::vector<OrderRecord> records;
-    for (const ShopRow& shop : window.shopRows()) {
-        if (fetcher.stopped()) {
-            return;  // shutting down: the store keeps its old orders
+    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
+    for (std::size_t i = 0; i < shops.size(); ++i) {
+        ShopFetch& fetch = fetched[i];
+        if (fetch.failure) {
+            report.failedShops.push_back(*fetch.failure);
         }
-        fetcher.fetchShop(shop.name, unsealLoginCache(shop.loginCache, key), records);
-        pumpPendingInput();
+        if (fetch.keepStored) {
+            const auto it = stored->byShop.find(storedFieldText(1, shops[i].name));
+            if (it != stored->byShop.end()) {
+                records.insert(records.end(), it->second.begin(), it->second.end());
+                for (const OrderRecord& record : it->second) {
+                    carriedOver.insert(record.orderSn);
+                }
+            }
+            continue;
+        }
+        for (OrderRecord& record : fetch.records) {
+            records.push_back(std::move(record));
+        }
     }
-    if (fetcher.stopped()) {
-        return;
+    if (!replaceStoredOrders(context, records)) {
+        report.writeFailed = true;
+        context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
+    } else {
+        // New: numbers the store did not hold before, and not carried over from a failed shop.
+        std::unordered_set<std::string> numbersBefore;
+        for (const auto& [number, record] : stored->byOrderSn) {
+            numbersBefore.insert(number);
+        }
+        announceNewOrders(context, context.notifier, numbersBefore, records, carriedOver);
     }
-    std::unordered_set<std::string> numbersBefore;
-    if (!replaceStoredOrders(context, records, numbersBefore)) {
-        showStoreFailure(context);
-        finishRun(context);
-        return;
-    }
-    // Every shop's orders were fetched anew: none is carried over.
-    announceNewOrders(context, context.notifier, numbersBefore, records, {});
     reloadOrderList(context);
+    window.setText(TextControl::kUpdateProblems, updateFailureSummary(report));
     finishRun(context);
 }
 
 }  // namespace
 
-bool runOrderUpdate(AppContext& context, std::stop_token stop) {
+bool runOrderUpdate(AppContext& context, std::stop_token stop, UpdateReport* report,
+                    UpdateProgressObserver observer) {
+    UpdateReport local;
+    UpdateReport& out = report != nullptr ? *report : local;
     return runExclusive(context.locks.updateRunning, std::move(stop),
-                        [&context](std::stop_token token) { runClaimedUpdate(context, token); });
+                        [&context, &out, &observer](std::stop_token token) {
+                            runClaimedUpdate(context, token, out, observer);
+                        });
 }
 
 bool startOrderUpdate(AppContext& context) {
     return startExclusive(context.workers, context.locks.updateRunning,
-                          [&context](std::stop_token token) { runClaimedUpdate(context, token); });
+                          [&context](std::stop_token token) {
+                              UpdateReport report;
+                              runClaimedUpdate(context, token, report, {});
+                          });
 }
 
 }  // namespace veltrane

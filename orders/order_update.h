@@ -1,36 +1,59 @@
 // The order update cycle: fetch the waiting orders of every shop of the shop list from the
-// back office, replace the order store's records with them, reload the order list, and
-// restart the countdown.
+// back office, replace the order store's records with what was learned, reload the order list,
+// and restart the countdown.
 //
-// Per shop (the rows of 超级列表框_店铺, top to bottom): the row's login cookies are unsealed
-// and sent with every request of the shop, merged with the cookies the answers set. List pages
-// of 30 orders are requested until the order numbers found reach the page's total, a page
-// brings none, or the pages the total can need (plus a margin) are done; then the details of
-// every order number are requested, one record per described order. A request that fails in
-// transport adds nothing. Requests are strictly sequential.
+// Shops are fetched in parallel: up to 同时更新店铺数 (settings, default 6) at once, each
+// worker with its own reused connection; within a shop the requests go one at a time in this
+// order. Per shop (the rows of 超级列表框_店铺): the row's login cookies are unsealed and sent
+// with every request of the shop, merged with the cookies the answers set. List pages of 30
+// orders are requested until a page lists no order, or a short page once the number of orders
+// found reaches the first page's total (at most kMaxListPages pages); then the details of every
+// order number are requested, one record per described order.
 //
-// The back office is asked before the store is touched: the store span (open, count into
+// What could not be learned keeps what was known: a shop whose listing failed (no whole
+// answer, a status other than 2xx) keeps its stored orders unchanged; an order whose detail
+// failed keeps its stored record, if there is one. A first page that is no listing (an expired
+// login) adds nothing for the shop. The store receives the records in shop-list order, so the
+// file does not depend on the number of workers. While the update runs the countdown label
+// shows "正在更新: 12/200 店铺, 340 单"; afterwards the shop list's tip names the shops that
+// failed and why (TextControl::kUpdateProblems).
+//
+// The back office is asked before the store is rewritten: the store span (open, count into
 // previousOrderCount, clear, write, close) is short and atomic on disk, so list reloads never
-// wait for the network. Orders whose numbers the store did not hold before are new: they
+// wait for the network. Orders whose numbers the store did not hold before (and that were
+// not carried over from a shop whose listing failed) are new: they
 // become the context's newOrderNumbers (marked in the list until the next update) and, when
 // 新单通知 is on, the notifier names them (orders/new_orders.h). One update at a time: a start
 // while one runs is skipped. Nothing runs while the context's paths are not set (before the
 // start-up has laid out the data folder).
 #pragma once
 
+#include <functional>
 #include <stop_token>
 
 #include "core/app_context.h"
+#include "orders/update_report.h"
 
 namespace veltrane {
 
 // One whole run on the calling thread (veltrane-tool, tests): 按钮_更新订单 disabled and the
 // countdown stopped meanwhile; afterwards the order list is reloaded, the button enabled and
 // the countdown restarted from the interval. A store that cannot be opened shows a notice,
-// makes no request and also restores button and countdown. A stop request ends the run
-// between two requests, leaving the store as it was. Gives false, doing nothing, when another
+// makes no request and also restores button and countdown. A stop request ends every worker
+// within about a second, leaving the store as it was. Gives false, doing nothing, when another
 // update is running.
-bool runOrderUpdate(AppContext& context, std::stop_token stop = {});
+struct UpdateProgress {
+    int shopsDone = 0;
+    int shopCount = 0;
+    long long orders = 0;  // records learned so far
+};
+using UpdateProgressObserver = std::function<void(const UpdateProgress&)>;
+
+// `report` (when given) receives the failed shops and whether the store could not be opened
+// or written; `observer` (when set) is called after each shop, from the worker that did it,
+// one call at a time.
+bool runOrderUpdate(AppContext& context, std::stop_token stop = {}, UpdateReport* report = nullptr,
+                    UpdateProgressObserver observer = {});
 
 // The button 按钮_更新订单 and the countdown: runs runOrderUpdate on an owned worker thread.
 // False when an update is already running (nothing is started).

@@ -1,9 +1,11 @@
 #include "orders/shop_order_counts.h"
 
 #include <limits>
+#include <unordered_map>
 
 #include "config/profile_file.h"
 #include "core/decimal_value.h"
+#include "orders/stored_text.h"
 
 namespace veltrane {
 
@@ -23,10 +25,18 @@ void recountShopOrders(ProfileDocument& registry, const std::vector<std::string>
         registry.setValue(shop, kShopWaitingKey, "0");
         registry.setValue(shop, kShopHiddenKey, "0");
     }
+    // A record holds the shop name as the store cut it; it counts for the listed shop whose
+    // name the store cuts to the same text.
+    std::unordered_map<std::string, const std::string*> listedByStoredName;
+    for (const std::string& shop : listedShops) {
+        listedByStoredName.emplace(storedFieldText(1, shop), &shop);
+    }
     for (const CountedOrder& order : orders) {
-        countOne(registry, order.shopName, kShopWaitingKey);
+        const auto it = listedByStoredName.find(order.shopName);
+        const std::string& shop = it != listedByStoredName.end() ? *it->second : order.shopName;
+        countOne(registry, shop, kShopWaitingKey);
         if (order.hidden) {
-            countOne(registry, order.shopName, kShopHiddenKey);
+            countOne(registry, shop, kShopHiddenKey);
         }
     }
 }

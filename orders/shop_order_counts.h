@@ -17,7 +17,9 @@ struct CountedOrder {
 
 // The counters as a reload leaves them: both keys "0" in the section of every listed shop,
 // then, per order in store order, 等待成团 of its shop's section read (default "0"), increased
-// and written back, and 筛选成团 the same for a hidden order. A shop with orders but no
+// and written back, and 筛选成团 the same for a hidden order. An order counts for the listed
+// shop whose name the store cuts to the order's shop name (storedFieldText), so a long name
+// cut in the store still counts for its shop. A shop with orders but no
 // section (deleted meanwhile) gets its section back with just these keys.
 void recountShopOrders(ProfileDocument& registry, const std::vector<std::string>& listedShops,
                        const std::vector<CountedOrder>& orders);

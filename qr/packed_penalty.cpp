@@ -154,7 +154,9 @@ template <int N>
 
 }  // namespace
 
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+// Not under ThreadSanitizer: the clone resolver runs at load time, before the
+// sanitizer's runtime is up, and an instrumented resolver crashes there.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__) && !defined(__SANITIZE_THREAD__)
 #define VELTRANE_WITH_POPCNT_BUILD __attribute__((target_clones("popcnt", "default")))
 #else
 #define VELTRANE_WITH_POPCNT_BUILD

@@ -1,8 +1,8 @@
 // httpRequest against a bare libcurl easy handle, both fetching a small answer
 // from the same loopback server, 1000 sequential GETs a run, over HTTP and
-// HTTPS. Each side makes a new easy handle (so a new connection and, for
-// HTTPS, a new TLS handshake) per request: the engine never reuses anything
-// between calls, and the bare side is made to do the same.
+// HTTPS. Both reuse their connection the same way: the engine through one
+// HttpSession, the bare side through one easy handle reset before each request
+// (so after the first request neither makes a new connection or handshake).
 //
 // Both sides send the same request (the engine's default header lines, and
 // the same cookies where there are any), so the server's share of the time is
@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "net/http_request.h"
+#include "net/http_session.h"
 #include "tests/net/test_certificates.h"
 
 namespace veltrane {
@@ -48,6 +49,8 @@ class LoopbackServer {
     explicit LoopbackServer(Args&&... args) : server_(std::forward<Args>(args)...) {
         // Answers leave at once instead of waiting for the client's delayed ACK.
         server_.set_tcp_nodelay(true);
+        // Connections stay open for the whole run (the library's default closes them after 5).
+        server_.set_keep_alive_max_count(1000000);
         server_.Get("/earth/api/mallInfo/queryFinalCredentialNew",
                     [](const httplib::Request&, httplib::Response& response) {
                         response.set_content(kAnswer, "application/json");
@@ -109,11 +112,12 @@ curl_slist* defaultLines() {
     return lines;
 }
 
-// What a plain libcurl program does for one GET with a new handle.
+// What a plain libcurl program does for one GET on its kept handle.
 std::string bareGet(const std::string& url, const std::string& caBundle,
                     const char* cookies = nullptr) {
     std::string body;
-    CURL* handle = curl_easy_init();
+    static CURL* const handle = curl_easy_init();
+    curl_easy_reset(handle);
     curl_easy_setopt(handle, CURLOPT_URL, url.c_str());
     curl_easy_setopt(handle, CURLOPT_HTTPHEADER, defaultLines());
     if (cookies != nullptr) {
@@ -126,7 +130,6 @@ std::string bareGet(const std::string& url, const std::string& caBundle,
         curl_easy_setopt(handle, CURLOPT_CAINFO, caBundle.c_str());
     }
     curl_easy_perform(handle);
-    curl_easy_cleanup(handle);
     return body;
 }
 
@@ -145,8 +148,11 @@ void BM_BareCurl_Http(benchmark::State& state) {
 
 void BM_HttpRequest_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    HttpSession session;
+    HttpRequestOptions options;
+    options.session = &session;
     for (auto _ : state) {
-        check(state, httpRequest(url));
+        check(state, httpRequest(url, options));
     }
 }
 
@@ -159,9 +165,12 @@ void BM_BareCurlWithCookies_Http(benchmark::State& state) {
 
 void BM_HttpRequestWithCookies_Http(benchmark::State& state) {
     const std::string url = fixture->http.url("http");
+    HttpSession session;
+    HttpRequestOptions options;
+    options.session = &session;
     for (auto _ : state) {
         std::string cookies = kCookies;
-        check(state, httpRequest(url, cookies));
+        check(state, httpRequest(url, cookies, options));
     }
 }
 
@@ -174,7 +183,9 @@ void BM_BareCurl_Https(benchmark::State& state) {
 
 void BM_HttpRequest_Https(benchmark::State& state) {
     const std::string url = fixture->https.url("https");
+    HttpSession session;
     HttpRequestOptions options;
+    options.session = &session;
     options.caFile = fixture->certificates.caFile();
     for (auto _ : state) {
         check(state, httpRequest(url, options));

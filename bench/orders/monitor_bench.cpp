@@ -1,7 +1,8 @@
 // The monitoring cycle's two speed goals, measured in one run:
 //  1. an order update of 20 shops x 65 orders against the simulated back office on loopback,
-//     set against the floor of the same 1,360 requests made by bare libcurl one after another
-//     (a fresh handle per request, as the engine makes them; goal: ratio <= 1.15);
+//     with one shop at a time (同时更新店铺数=1), set against the floor of the same 1,360
+//     requests made by bare libcurl one after another on one reused handle (the engine reuses
+//     its worker's connection the same way; goal: ratio <= 1.15);
 //  2. reloadOrderList of 10,000 stored orders across 100 shops into the in-memory window
 //     state (goal: under 1 second, peak memory under 100 MB).
 #include <benchmark/benchmark.h>
@@ -28,6 +29,7 @@
 #include "core/fake_services.h"
 #include "core/memory_window_state.h"
 #include "net/http_request.h"
+#include "net/http_session.h"
 #include "net/service_addresses.h"
 #include "net/shop_capture.h"
 #include "orders/order_list.h"
@@ -92,6 +94,7 @@ struct UpdateBed {
         base = server.start(config);
         space = std::make_unique<Workspace>("update");
         writeProfileValue(space->context().settingsPath(), "服务地址", "商家后台", base);
+        writeProfileValue(space->context().settingsPath(), "综合配置", "同时更新店铺数", "1");
         for (const sim::SimShopSpec& spec : config.shops) {
             const std::string login = server.login(spec.name);
             cookies.push_back(login);
@@ -134,9 +137,11 @@ std::size_t discard(char*, std::size_t size, std::size_t count, void* sink) {
     return size * count;
 }
 
-// One request by bare libcurl with a handle of its own, answer read whole.
+// One request by bare libcurl on a kept handle (reset first, so its connection is reused),
+// answer read whole.
 void bareRequest(const std::string& url, const std::string& cookie, const std::string* body) {
-    CURL* curl = curl_easy_init();
+    static CURL* const curl = curl_easy_init();
+    curl_easy_reset(curl);
     std::string answer;
     curl_slist* headers = nullptr;
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -150,7 +155,6 @@ void bareRequest(const std::string& url, const std::string& cookie, const std::s
     }
     curl_easy_perform(curl);
     curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
 }
 
 void BM_OrderUpdate20x65(benchmark::State& state) {
@@ -189,8 +193,11 @@ void BM_BareCurlFloor1360(benchmark::State& state) {
 // engine's share of the update's cost from the workflow's.
 void BM_EngineRequests1360(benchmark::State& state) {
     UpdateBed& bed = updateBed();
+    HttpSession session;
     HttpRequestOptions list;
+    list.session = &session;
     HttpRequestOptions detail;
+    detail.session = &session;
     detail.method = kHttpPost;
     detail.extraHeaders = orderDetailHeaders();
     for (auto _ : state) {

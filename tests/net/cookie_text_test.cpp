@@ -53,6 +53,9 @@ TEST(MergeCookieTexts, NewPairsFirstThenOldOnesByName) {
          "1",
          "", "a=1"},  // full-width spaces are removed as well
         {"a=1; b=deleted", "c=3", "c=3; a=1"},
+        // A Set-Cookie pair that would become a header of its own is not merged.
+        {"a=1", "X-Planted:v=Cookie:k=v", "a=1"},
+        {"a=1", "b=2; Host:x", "b=2; a=1"},
     };
     for (const Case& c : cases) {
         std::string oldText = c.oldText;

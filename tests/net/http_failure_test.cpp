@@ -105,21 +105,21 @@ TEST(HttpFailure, ServerThatAnswersNothingOrGarbageGives712) {
     }
 }
 
-TEST(HttpFailure, BodyThatBreaksOffKeepsWhatArrived) {
+TEST(HttpFailure, BodyThatBreaksOffIsAFailureNotData) {
     // Content-Length promises more than is sent before the connection closes.
     RawHttpServer server([](const std::string&) {
         return std::string("HTTP/1.1 200 OK\r\nContent-Length: 100\r\nSet-Cookie: a=1\r\n\r\npart");
     });
     std::string cookies = "b=2";
     HttpResponse response;
-    EXPECT_EQ(httpRequest(server.baseUrl(), cookies, {}, &response), "part");
-    // The status line replaces the read failure.
-    EXPECT_EQ(response.statusText, "200 OK");
-    EXPECT_EQ(response.bodyBytes, "part");
-    EXPECT_EQ(cookies, "a=1; b=2");
+    EXPECT_EQ(httpRequest(server.baseUrl(), cookies, {}, &response), "");
+    EXPECT_EQ(response.statusText, "713 读取数据失败!");
+    EXPECT_FALSE(answeredWhole(response));
+    EXPECT_EQ(response.bodyBytes, "part");  // for the record only
+    EXPECT_EQ(cookies, "b=2");
 }
 
-TEST(HttpFailure, BodyThatStallsEndsAfterTheTimeoutWithWhatArrived) {
+TEST(HttpFailure, BodyThatStallsFailsAfterTheTimeout) {
     // The head and a little of the body, then nothing more.
     RawHttpServer server([](const std::string&) {
         return RawHttpServer::silent("HTTP/1.1 200 OK\r\nContent-Length: 100\r\n\r\nhalf");
@@ -127,8 +127,8 @@ TEST(HttpFailure, BodyThatStallsEndsAfterTheTimeoutWithWhatArrived) {
     HttpRequestOptions options;
     options.timeoutSeconds = 1;
     HttpResponse response;
-    EXPECT_EQ(httpRequest(server.baseUrl(), options, &response), "half");
-    EXPECT_EQ(response.statusText, "200 OK");
+    EXPECT_EQ(httpRequest(server.baseUrl(), options, &response), "");
+    EXPECT_EQ(response.statusText, "713 读取数据失败!");
     EXPECT_EQ(response.bodyBytes, "half");
 }
 

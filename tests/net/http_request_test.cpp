@@ -22,27 +22,14 @@ using test::requestBody;
 using test::requestLine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
-using ::testing::UnorderedElementsAre;
 
 RawHttpServer::Responder always(std::string reply) {
     return [reply](const std::string&) { return reply; };
 }
 
-// The pairs of the request's one Cookie line. The cookie engine sends the
-// pairs of the cookie text in an order of its own (longer names first).
-std::vector<std::string> cookiePairs(const std::string& request) {
-    const std::vector<std::string> lines = linesNamed(request, "Cookie");
-    if (lines.size() != 1) {
-        return {"(" + std::to_string(lines.size()) + " cookie lines)"};
-    }
-    std::vector<std::string> pairs;
-    std::string rest = lines[0].substr(8);
-    for (std::size_t at = rest.find("; "); at != std::string::npos; at = rest.find("; ")) {
-        pairs.push_back(rest.substr(0, at));
-        rest = rest.substr(at + 2);
-    }
-    pairs.push_back(rest);
-    return pairs;
+// The request's Cookie lines.
+std::vector<std::string> cookieLines(const std::string& request) {
+    return linesNamed(request, "Cookie");
 }
 
 std::string ok(const std::string& body, const std::string& headers = "") {
@@ -103,7 +90,7 @@ TEST(HttpRequest, OrderDetailRequestGoesOutWithItsLines) {
                 ElementsAre("Content-Type: application/json; charset=utf-8"));
     EXPECT_THAT(linesNamed(request, "Accept-Language"), ElementsAre("Accept-Language: zh-CN"));
     EXPECT_THAT(linesNamed(request, "Cache-Control"), ElementsAre("Cache-Control: no-cache"));
-    EXPECT_THAT(cookiePairs(request), UnorderedElementsAre("PASS_ID=abc", "mall=7"));
+    EXPECT_THAT(cookieLines(request), ElementsAre("Cookie: PASS_ID=abc; mall=7"));
     EXPECT_EQ(requestBody(request), "{\"orderSn\":\"200101-1\"}");
 }
 
@@ -152,7 +139,7 @@ TEST(HttpRequest, AnswerCookiesAreCollectedAndMerged) {
     httpRequest(server.baseUrl(), cookies, {}, &merged);
     EXPECT_EQ(cookies, "a=1; b=2; c=3");
     EXPECT_EQ(merged.returnedCookies, "a=1; b=2; c=3");
-    EXPECT_THAT(cookiePairs(server.lastRequest()), UnorderedElementsAre("b=0", "c=3"));
+    EXPECT_THAT(cookieLines(server.lastRequest()), ElementsAre("Cookie: b=0; c=3"));
 
     std::string kept = "b=0; c=3";
     HttpRequestOptions noMerge;
@@ -213,7 +200,7 @@ TEST(HttpRequest, FollowedRedirectGivesTheFinalAnswerOnly) {
     EXPECT_NE(response.returnedHeaders.find("X-Final: yes\r\n"), std::string::npos);
     EXPECT_EQ(response.returnedCookies, "f=1");
     EXPECT_EQ(response.bodyBytes, "final");
-    // Without a cookie text the cookie engine is off: nothing is replayed.
+    // Without a cookie text nothing is replayed.
     EXPECT_THAT(linesNamed(server.requests()[1], "Cookie"), IsEmpty());
 }
 
@@ -222,10 +209,11 @@ TEST(HttpRequest, CookiesSetDuringARedirectReplaceTheSentOnes) {
     std::string cookies = "s=old; t=1";
     httpRequest(server.baseUrl() + "/a", cookies);
     ASSERT_EQ(server.requests().size(), 2u);
-    EXPECT_THAT(cookiePairs(server.requests()[0]), UnorderedElementsAre("s=old", "t=1"));
-    EXPECT_THAT(cookiePairs(server.requests()[1]), UnorderedElementsAre("s=new", "t=1"));
-    // Only the final answer's cookies are merged into the text.
-    EXPECT_EQ(cookies, "f=1; s=old; t=1");
+    EXPECT_THAT(cookieLines(server.requests()[0]), ElementsAre("Cookie: s=old; t=1"));
+    // The hop's cookies are merged into the text the next hop sends, and the
+    // final answer's into the text the caller keeps.
+    EXPECT_THAT(cookieLines(server.requests()[1]), ElementsAre("Cookie: s=new; t=1"));
+    EXPECT_EQ(cookies, "f=1; s=new; t=1");
 }
 
 TEST(HttpRequest, PostRedirectedBy302ContinuesAsGet) {

@@ -1,6 +1,9 @@
 // The shop online check, the usage counter and the shop capture against the simulated back
 // office.
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <string>
 #include <thread>
@@ -77,6 +80,7 @@ TEST_F(OnlineCheckTest, OutageLeavesEveryShopAndItsLoginAsItWas) {
     } cases[] = {
         {"connection reset", sim::SimFault{.reset = true}},
         {"service unavailable", sim::SimFault{.status = 503}},
+        {"answer cut off", sim::SimFault{.truncate = true}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -84,7 +88,9 @@ TEST_F(OnlineCheckTest, OutageLeavesEveryShopAndItsLoginAsItWas) {
         const std::vector<ShopRow> rows = window().shopRows();
         sim().setFault(SimEndpoint::MallInfo, c.fault);
 
-        ASSERT_TRUE(checkShopsOnline(context()));
+        CheckReport report;
+        ASSERT_TRUE(checkShopsOnline(context(), {}, &report));
+        EXPECT_EQ(report.failedShops, (std::vector<std::string>{"甲店", "乙店"}));
 
         EXPECT_EQ(fileBytes(paths().shopRegistryPath), registry);
         EXPECT_EQ(window().shopRows(), rows);
@@ -157,9 +163,14 @@ TEST_F(UsageCounterTest, FetchesTheCounterPageOncePerRefresh) {
               "当前软件已为全网用户提供: " + std::to_string(next) + " 次服务");
     EXPECT_EQ(sim().visits(SimEndpoint::Counter), 1);
 
-    sim().setFault(SimEndpoint::Counter, sim::SimFault{.reset = true});
-    refreshUsageCounter(context());
-    EXPECT_EQ(window().text(TextControl::kUsageCounter), kUsageCounterFailedText);
+    for (const sim::SimFault& fault :
+         {sim::SimFault{.reset = true}, sim::SimFault{.truncate = true}}) {
+        refreshUsageCounter(context());
+        sim().setFault(SimEndpoint::Counter, fault);
+        refreshUsageCounter(context());
+        EXPECT_EQ(window().text(TextControl::kUsageCounter), kUsageCounterFailedText);
+        sim().clearFaults();
+    }
 }
 
 TEST_F(UsageCounterTest, NoCounterAddressMeansNoRequestAndTheFailureText) {
@@ -189,6 +200,45 @@ TEST_F(ShopCaptureTest, StoresNameIdSealedCookiesAndTimeOnceEvenWhenCapturedTwic
     EXPECT_EQ(sealed.find("PASS_ID"), std::string::npos);  // never in plain
     const std::string unsealed = unsealLoginCache(sealed, loginCacheKey(paths().settingsPath));
     EXPECT_NE(unsealed.find(cookies.substr(0, cookies.find(';'))), std::string::npos);
+}
+
+TEST_F(ShopCaptureTest, NameThatDiffersOnlyInLetterCaseIsRefused) {
+    startSim({shopSpec("Shop甲", 0, 111), shopSpec("SHOP甲", 0, 222)});
+    ASSERT_TRUE(captureShopLogin(context(), utf8ToGbk(sim().login(gbkToUtf8("Shop甲")))).shop);
+    const std::string registry = fileBytes(paths().shopRegistryPath);
+
+    const CaptureResult other =
+        captureShopLogin(context(), utf8ToGbk(sim().login(gbkToUtf8("SHOP甲"))));
+    EXPECT_FALSE(other.shop);
+    EXPECT_EQ(other.failure, CaptureFailure::kNameTaken);
+    EXPECT_EQ(other.detail, "Shop甲");
+    EXPECT_EQ(fileBytes(paths().shopRegistryPath), registry);
+    // Capturing the first shop again still renews it.
+    EXPECT_TRUE(captureShopLogin(context(), utf8ToGbk(sim().login(gbkToUtf8("Shop甲")))).shop);
+}
+
+TEST_F(ShopCaptureTest, FailuresNameTheirReason) {
+    startSim({shopSpec("甲店", 0)});
+    const std::string cookies = utf8ToGbk(sim().login(gbkToUtf8("甲店")));
+    EXPECT_EQ(captureShopLogin(context(), "PASS_ID=forged").failure, CaptureFailure::kLogin);
+    for (const sim::SimFault& fault : {sim::SimFault{.reset = true}, sim::SimFault{.status = 503},
+                                       sim::SimFault{.truncate = true}}) {
+        sim().setFault(SimEndpoint::MallInfo, fault);
+        EXPECT_EQ(captureShopLogin(context(), cookies).failure, CaptureFailure::kNetwork);
+    }
+    sim().clearFaults();
+    // An HTTPS back office whose certificate nobody vouches for.
+    sim::SimServer tlsSim;
+    sim::SimConfig config;
+    config.tlsDir = (std::filesystem::temp_directory_path() /
+                     ("veltrane-capture-tls-" + std::to_string(::getpid())))
+                        .string();
+    const std::string base = tlsSim.start(config);
+    ASSERT_FALSE(base.empty());
+    writeProfileValue(paths().settingsPath, "服务地址", "商家后台", base);
+    EXPECT_EQ(captureShopLogin(context(), cookies).failure, CaptureFailure::kTls);
+    std::filesystem::remove_all(config.tlsDir);
+    EXPECT_TRUE(ProfileFile::sectionNames(paths().shopRegistryPath).empty());
 }
 
 TEST_F(ShopCaptureTest, LoginThatNamesNoShopStoresNothing) {

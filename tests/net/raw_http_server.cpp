@@ -139,6 +139,16 @@ void RawHttpServer::handle(int connection) {
         }
         sent += static_cast<std::size_t>(n);
     }
+    while (reply.dripMilliseconds > 0 && !stopping_) {
+        pollfd entry{connection, POLLIN, 0};
+        if (poll(&entry, 1, reply.dripMilliseconds) > 0 &&
+            recv(connection, buffer, sizeof buffer, 0) <= 0) {
+            return;
+        }
+        if (send(connection, "x", 1, MSG_NOSIGNAL) != 1) {
+            return;
+        }
+    }
     if (!reply.holdOpen) {
         shutdown(connection, SHUT_WR);
         return;

@@ -21,6 +21,8 @@ class RawHttpServer {
         Reply(const char* bytes) : bytes(bytes) {}
         std::string bytes;
         bool holdOpen = false;
+        // Above 0: after the bytes, one more byte ("x") this often until the client leaves.
+        int dripMilliseconds = 0;
     };
     // The reply to a request (its head and body as received).
     using Responder = std::function<Reply(const std::string& request)>;

@@ -80,15 +80,33 @@ TEST(ConnectionRule, RemovesOnlyLowerCaseKeepAliveFollowedByLineBreak) {
 TEST(AddCookieHeader, AddsOneCookieLine) {
     EXPECT_EQ(addCookieHeader("Accept: a", "a=1; b=2"), "Accept: a\r\nCookie: a=1; b=2\r\n");
     EXPECT_EQ(addCookieHeader("Accept: a", "Cookie: a=1"), "Accept: a\r\nCookie: a=1\r\n");
-    EXPECT_EQ(addCookieHeader("Accept: a", "cookie: a=1"), "Accept: a\r\ncookie: a=1\r\n");
+    EXPECT_EQ(addCookieHeader("Accept: a", "cookie: a=1"), "Accept: a\r\nCookie: a=1\r\n");
     EXPECT_EQ(addCookieHeader("Accept: a", ""), "Accept: a");
     EXPECT_EQ(addCookieHeader("COOKIE: x=9", "a=1"), "COOKIE: x=9");
 }
 
-TEST(AddCookieHeader, CookieTextWithLineBreakIsNotAdded) {
-    EXPECT_EQ(addCookieHeader("Accept: a", "a=1\r\nX-Injected: 1"), "Accept: a");
-    EXPECT_EQ(addCookieHeader("Accept: a", "a=1\nX-Injected: 1"), "Accept: a");
-    EXPECT_EQ(addCookieHeader("Accept: a", "a=1\rX"), "Accept: a");
+TEST(AddCookieHeader, CookieTextIsOnlyEverOneCookieLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        // Kept byte for byte: order, duplicates, pairs without "=", odd spacing.
+        {"PASS_ID=abc; api_uid=xyz", "Cookie: PASS_ID=abc; api_uid=xyz\r\n"},
+        {"a=1; a=2;flag;  b=", "Cookie: a=1; a=2;flag;  b=\r\n"},
+        // The offending pair goes, the rest stays.
+        {"Host: evil.example; Cookie: PASS_ID=z", ""},
+        {"a=1; Host: evil.example; b=2", "Cookie: a=1; b=2\r\n"},
+        {"Host: x; a=1", "Cookie: a=1\r\n"},
+        {"a=1\r\nX-Injected: 1", ""},
+        {"a=1; b=2\nX-Injected: 1; c=3", "Cookie: a=1; c=3\r\n"},
+        {"a=1\rX", ""},
+        {"a=x\ty; b=2", "Cookie: b=2\r\n"},
+        {"a=1; X-Planted:v=Cookie:k=v", "Cookie: a=1\r\n"},
+        // A colon inside a value is part of the value.
+        {"u=http://x/; b=2", "Cookie: u=http://x/; b=2\r\n"},
+    };
+    for (const auto& [text, line] : cases) {
+        EXPECT_EQ(addCookieHeader("Accept: a", text),
+                  std::string("Accept: a") + (*line != 0 ? "\r\n" : "") + line)
+            << text;
+    }
 }
 
 TEST(BuildRequestHeaders, OrderDetailRequest) {

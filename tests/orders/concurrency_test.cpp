@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <stop_token>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "config/profile_file.h"
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "net/online_check.h"
@@ -103,6 +106,68 @@ TEST_F(MonitorConcurrencyTest, UpdatesChecksReloadsAndIntervalChangesAtOnce) {
     EXPECT_TRUE(window().isEnabled(Button::kCheckOnline));
     EXPECT_FALSE(context().locks.updateRunning.load());
     EXPECT_FALSE(context().locks.onlineCheckRunning.load());
+}
+
+}  // namespace
+}  // namespace veltrane
+
+namespace veltrane {
+namespace {
+
+using ParallelShopsTest = MonitorFixture;
+using sim::SimEndpoint;
+
+// Shops fetched on six workers leave the same store file as one shop after the other, and the
+// online check gives the same registry; the answers arrive in another order each time.
+TEST_F(ParallelShopsTest, SixWorkersLeaveTheFilesOneWorkerLeaves) {
+    const std::vector<std::string> shops = {"甲店", "乙店", "丙店", "丁店", "戊店", "己店", "庚店"};
+    std::vector<sim::SimShopSpec> specs;
+    for (std::size_t i = 0; i < shops.size(); ++i) {
+        specs.push_back(shopSpec(shops[i], 3 + 11 * static_cast<int>(i % 4)));
+    }
+    startSim(specs);
+    for (const std::string& shop : shops) {
+        registerShop(shop);
+    }
+    // Uneven answer times, so that shops finish out of list order.
+    sim().setFault(SimEndpoint::OrderList, {.delayMs = 15, .times = 3});
+    std::string files[2];
+    for (const char* workers : {"1", "6"}) {
+        writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", workers);
+        UpdateReport report;
+        ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+        EXPECT_TRUE(report.ok());
+        // The last progress text stays until the next countdown tick.
+        EXPECT_EQ(window().text(TextControl::kCountdown), "正在更新: 7/7 店铺, 120 单");
+        CheckReport check;
+        ASSERT_TRUE(checkShopsOnline(context(), {}, &check));
+        EXPECT_TRUE(check.ok());
+        files[workers[0] == '6'] = fileBytes(paths().orderStorePath);
+        sim().setFault(SimEndpoint::OrderList, {.delayMs = 15, .times = 5});
+    }
+    EXPECT_EQ(storedOrders().size(), 120u);  // 3, 14, 25, 36, 3, 14, 25
+    EXPECT_TRUE(files[0] == files[1]);
+}
+
+TEST_F(ParallelShopsTest, StopEndsEveryWorkerSoonAndKeepsTheStore) {
+    std::vector<sim::SimShopSpec> specs;
+    for (int i = 0; i < 8; ++i) {
+        specs.push_back(shopSpec("店" + std::to_string(i), 2));
+    }
+    startSim(specs);
+    for (int i = 0; i < 8; ++i) {
+        registerShop("店" + std::to_string(i));
+    }
+    const std::string store = fileBytes(paths().orderStorePath);
+    // Every answer takes far longer than the test waits.
+    sim().setFault(SimEndpoint::OrderList, {.delayMs = 60000});
+    std::stop_source stop;
+    std::thread update([&] { runOrderUpdate(context(), stop.get_token()); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    stop.request_stop();
+    update.join();  // hangs (and the test times out) if a worker does not end
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+    sim().clearFaults();
 }
 
 }  // namespace

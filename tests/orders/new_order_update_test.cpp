@@ -95,6 +95,24 @@ TEST_F(NewOrderUpdateTest, NewOrdersAreNamedAndMarkedUntilTheNextUpdate) {
     EXPECT_EQ(markedGroups(), (std::vector<std::string>{groupOf("甲店", 3), groupOf("甲店", 4)}));
 }
 
+TEST_F(NewOrderUpdateTest, OrdersCarriedOverFromAFailedShopAreNotNew) {
+    ASSERT_TRUE(runOrderUpdate(context()));
+    sim().addOrders(gbkToUtf8("甲店"), 1);
+    sim().setFault(SimEndpoint::OrderList, {.status = 503});
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    EXPECT_EQ(report.failedShops.size(), 2u);
+    EXPECT_EQ(newCount(), 0u);
+    EXPECT_EQ(storedOrders().size(), 5u);  // carried over
+    EXPECT_TRUE(markedGroups().empty());
+    EXPECT_EQ(notices().size(), 1u);  // the first update's
+
+    sim().clearFaults();
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    EXPECT_EQ(newCount(), 1u);
+    EXPECT_EQ(markedGroups(), (std::vector<std::string>{groupOf("甲店", 3)}));
+}
+
 TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
     const std::int64_t now = kSimBaseTime + 21 * 3600;
     fakes().clock.setUnixTime(now);

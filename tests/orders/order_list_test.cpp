@@ -138,6 +138,17 @@ TEST_F(OrderListTest, OrdersOfADeletedShopBringItsSectionBack) {
     EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[2/2]");
 }
 
+TEST_F(OrderListTest, ALongShopNameCutByTheStoreCountsForItsShop) {
+    const std::string longName = std::string(150, 'L') + std::string(60, 'x');  // 210 bytes
+    addShopSection(longName, "1");
+    showShops();
+    writeStore({makeRecord(longName, "1[A]", "x"), makeRecord(longName, "1[A]", "y")});
+    reloadOrderList(context());
+    EXPECT_EQ(ProfileFile::sectionNames(paths().shopRegistryPath),
+              std::vector<std::string>{longName});  // no phantom shop of the cut name
+    EXPECT_EQ(registryValue(longName, "等待成团"), "2");
+}
+
 // The per-record description, literally: one profile read and write per counted order.
 void countOneByOne(const std::string& path, const std::string& shop, const char* key) {
     const long long value = decimalValue(readProfileValue(path, shop, key, "0"));

@@ -17,6 +17,7 @@
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -157,35 +158,75 @@ TEST_F(OrderUpdateTest, StoreThatCannotOpenMakesNoRequestAndRestoresButtonAndCou
     EXPECT_EQ(context().countdownSeconds.load(), 300);
 }
 
-TEST_F(OrderUpdateTest, RequestsThatGetNoAnswerAddNothing) {
-    startSim({shopSpec("甲店", 4), shopSpec("乙店", 3)});
+TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
+    startSim({shopSpec("甲店", 4), shopSpec("乙店", 35)});
     registerShop("甲店");
     registerShop("乙店");
+    writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", "2");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    ASSERT_EQ(storedOrders().size(), 39u);
+    const std::string store = fileBytes(paths().orderStorePath);
+    const std::string registry = fileBytes(paths().shopRegistryPath);
+    context().previousOrderCount.store(0);
 
     struct Case {
         const char* what;
-        SimEndpoint endpoint;
         sim::SimFault fault;
-        std::size_t expectedRecords;
+        ShopFailureKind kind;
     };
     const Case cases[] = {
-        {"first detail reset", SimEndpoint::OrderDetail, {.reset = true, .times = 1}, 6},
-        {"first detail an error page", SimEndpoint::OrderDetail, {.status = 503, .times = 1}, 6},
-        {"first list page reset", SimEndpoint::OrderList, {.reset = true, .times = 1}, 3},
+        {"reset", {.reset = true}, ShopFailureKind::kNetwork},
+        {"503", {.status = 503}, ShopFailureKind::kServer},
+        {"404", {.status = 404}, ShopFailureKind::kServer},
+        {"cut off", {.truncate = true}, ShopFailureKind::kNetwork},
+        {"garbage", {.garbage = true}, ShopFailureKind::kServer},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        sim().setFault(c.endpoint, c.fault);
-
-        ASSERT_TRUE(runOrderUpdate(context()));
-
-        const std::vector<OrderRecord> stored = storedOrders();
-        EXPECT_EQ(stored.size(), c.expectedRecords);
-        for (const OrderRecord& record : stored) {
-            EXPECT_FALSE(record.orderSn.empty());  // no empty record from a failed detail
+    for (const SimEndpoint endpoint : {SimEndpoint::OrderList, SimEndpoint::OrderDetail}) {
+        for (const Case& c : cases) {
+            if (endpoint == SimEndpoint::OrderDetail && c.fault.garbage) {
+                continue;  // a detail that names no order is no order, as before
+            }
+            SCOPED_TRACE(std::string(c.what) +
+                         (endpoint == SimEndpoint::OrderList ? " list" : " detail"));
+            sim().setFault(endpoint, c.fault);
+            UpdateReport report;
+            ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+            sim().clearFaults();
+            EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+            EXPECT_TRUE(fileBytes(paths().shopRegistryPath) == registry);
+            ASSERT_EQ(report.failedShops.size(), 2u);
+            EXPECT_EQ(report.failedShops[0].shopName, "甲店");
+            EXPECT_EQ(report.failedShops[1].shopName, "乙店");
+            EXPECT_EQ(report.failedShops[0].kind, c.kind);
+            EXPECT_FALSE(report.writeFailed);
+            EXPECT_EQ(window().text(TextControl::kUpdateProblems),
+                      "上次更新失败: 甲店(" + std::string(shopFailureKindText(c.kind)) +
+                          "), 乙店(" + shopFailureKindText(c.kind) + ")");
+            EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
-        sim().clearFaults();
     }
+    // Back to normal: nothing failed, nothing shown.
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(window().text(TextControl::kUpdateProblems), "");
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+}
+
+TEST_F(OrderUpdateTest, AnOrderWhoseDetailFailedIsKeptOnlyWhenStored) {
+    startSim({shopSpec("甲店", 3)});
+    registerShop("甲店");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    std::vector<OrderRecord> before = storedOrders();
+    ASSERT_EQ(before.size(), 3u);
+    // A new order whose detail fails is left out; the stored ones stay as they were.
+    sim().addOrders(gbkToUtf8("甲店"), 1);
+    sim().setFault(SimEndpoint::OrderDetail, {.reset = true});
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    sim().clearFaults();
+    EXPECT_EQ(storedOrders(), before);
+    EXPECT_EQ(report.failedShops.size(), 1u);
 }
 
 TEST_F(OrderUpdateTest, PagingStopsAtItsBoundWhenTheTotalIsNeverReached) {
@@ -247,6 +288,42 @@ TEST_F(OrderUpdateTest, KilledAtAnyMomentLeavesEveryFileOpenableWithOldOrNewCont
                   std::vector<std::string>{"甲店"});
         EXPECT_FALSE(ProfileDocument::load(paths().settingsPath).loadFailed());
     }
+}
+
+TEST_F(OrderUpdateTest, AListingWithoutAUsableTotalIsPagedUntilAnEmptyPage) {
+    startSim({shopSpec("甲店", 100)});
+    registerShop("甲店");
+    for (const std::int64_t stated : {0, 10, 100}) {
+        SCOPED_TRACE(stated);
+        sim().setFault(SimEndpoint::OrderList, {.statedTotal = stated});
+        ASSERT_TRUE(runOrderUpdate(context()));
+        EXPECT_EQ(storedOrders().size(), 100u);
+    }
+    sim().clearFaults();
+}
+
+TEST_F(OrderUpdateTest, AStoreThatCannotBeWrittenIsReportedAndStaysWhole) {
+    startSim({shopSpec("甲店", 40)});
+    registerShop("甲店");
+    writeStore({makeRecord("甲店", "1[A]", "x")});
+    const std::string store = fileBytes(paths().orderStorePath);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A file size limit below the new store: the write fails as on a full disk.
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{8192, 8192};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        UpdateReport report;
+        runOrderUpdate(context(), {}, &report);
+        const std::vector<std::string> shown = fakes().messages.shownTexts();
+        const bool told = !shown.empty() && shown.back() == "数据库写入失败,待成团订单未能保存!";
+        ::_exit(report.writeFailed && told ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
 }
 
 TEST_F(OrderUpdateTest, SecondStartWhileOneRunsIsSkipped) {

@@ -87,6 +87,8 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
         {{u8text("综合配置/更新间隔"), "4"}, 1},
         {{u8text("综合配置/更新间隔"), "abc"}, 1},
         {{u8text("综合配置/更新提示"), "yes"}, 1},
+        {{u8text("综合配置/同时更新店铺数"), "0"}, 1},
+        {{u8text("综合配置/同时更新店铺数"), "33"}, 1},
         {{u8text("综合配置/更新特征"), "a\nb"}, 1},
         {{u8text("综合配置/更新特征"), "a\rb"}, 1},
         {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, 1},
@@ -109,6 +111,8 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
     }
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_EQ(tool({"config", folder(), u8text("综合配置/更新提示"), u8text("真")}).exitCode, 0);
+    ASSERT_EQ(tool({"config", folder(), u8text("综合配置/同时更新店铺数"), "1"}).exitCode, 0);
+    EXPECT_EQ(parallelShopCount(paths().settingsPath), 1);
     EXPECT_EQ(tool({"config", folder() + "/missing"}).exitCode, 1);
     for (const auto& [key, value] :
          {std::pair{"综合配置/成团时限", "36"}, std::pair{"综合配置/提醒时限", "0"},

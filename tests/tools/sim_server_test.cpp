@@ -427,3 +427,30 @@ TEST(SimServerStart, ATakenPortIsReported) {
 
 }  // namespace
 }  // namespace veltrane::sim
+
+namespace veltrane::sim {
+namespace {
+
+// The relay holds each chunk half the round trip each way, and a new connection one round
+// trip more: two requests on one kept-alive connection take at least three round trips.
+TEST(SimLatency, RoundTripsCostTheirTimeAndAnswersArriveWhole) {
+    SimServer server;
+    SimConfig config;
+    config.rttMs = 100;
+    const std::string base = server.start(config);
+    ASSERT_FALSE(base.empty());
+    httplib::Client client(base);
+    client.set_keep_alive(true);
+    const auto started = std::chrono::steady_clock::now();
+    const auto first = client.Get("/counts7720.html");
+    const auto second = client.Get("/counts7720.html");
+    const auto took = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->status, 200);
+    EXPECT_NE(second->body.find("counter"), std::string::npos);
+    EXPECT_GE(took, std::chrono::milliseconds(290));
+    EXPECT_EQ(server.visits(SimEndpoint::Counter), 2);
+}
+
+}  // namespace
+}  // namespace veltrane::sim

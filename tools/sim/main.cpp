@@ -27,6 +27,7 @@ constexpr const char* kUsage =
     "  --port N               port on 127.0.0.1 (default: any free port)\n"
     "  --tls DIR              serve HTTPS; writes ca.pem, server.pem, server.key to DIR\n"
     "  --seed N               seed of the generated data\n"
+    "  --rtt-ms N             a wire of N ms round trip: every chunk held N/2 ms each way\n"
     "  --session-seconds N    lifetime of a login session (0: no limit)\n"
     "  --counter-start N      first count of the counter page\n"
     "  --fault SPEC           ENDPOINT:key[=value],... (repeatable), e.g. list:delay_ms=500\n"
@@ -77,6 +78,9 @@ bool applyOverride(const std::string& flag, const std::string& value, SimConfig&
     } else if (flag == "--session-seconds") {
         ok = parseNumber(value, 0, 1LL << 30, number);
         config.sessionSeconds = static_cast<int>(number);
+    } else if (flag == "--rtt-ms") {
+        ok = parseNumber(value, 0, 60000, number);
+        config.rttMs = static_cast<int>(number);
     } else if (flag == "--counter-start") {
         ok = parseNumber(value, 0, 1LL << 60, number);
         config.counterStart = number;
@@ -96,7 +100,7 @@ bool parseArguments(int argc, char** argv, Options& options, std::string& error)
         }
         const bool takesValue = arg == "--scenario" || arg == "--cookies-out" || arg == "--port" ||
                                 arg == "--tls" || arg == "--seed" || arg == "--session-seconds" ||
-                                arg == "--counter-start" || arg == "--fault";
+                                arg == "--counter-start" || arg == "--fault" || arg == "--rtt-ms";
         if (!takesValue) {
             error = "unknown option " + arg;
             return false;

@@ -324,7 +324,7 @@ SimAnswer BackOffice::mallInfo(const std::string& cookieHeader) {
 
 SimAnswer BackOffice::orderList(const std::string& cookieHeader, const std::string& pageNoText,
                                 const std::string& pageSizeText, bool endlessTotal,
-                                std::size_t padBytes) {
+                                std::size_t padBytes, std::int64_t statedTotal) {
     SessionView view = session(cookieHeader);
     if (view.state != SessionState::Valid) {
         return json(view, notLoggedInAnswer(view.state == SessionState::Expired));
@@ -344,6 +344,9 @@ SimAnswer BackOffice::orderList(const std::string& cookieHeader, const std::stri
         for (int slot = static_cast<int>(page.size()); slot < pageSize; ++slot) {
             fillers.push_back(fillerOrderSn(seed_, view.entry->shop.name, pageNo, slot, baseTime_));
         }
+    }
+    if (statedTotal >= 0) {
+        total = statedTotal;
     }
     return json(view, orderListAnswer(total, pageNo, pageSize, page, fillers, padBytes));
 }

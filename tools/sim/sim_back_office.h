@@ -32,7 +32,8 @@ class BackOffice {
     SimAnswer homeLogin(const std::string& cookieHeader, const std::string& formBody);
     SimAnswer mallInfo(const std::string& cookieHeader);
     SimAnswer orderList(const std::string& cookieHeader, const std::string& pageNoText,
-                        const std::string& pageSizeText, bool endlessTotal, std::size_t padBytes);
+                        const std::string& pageSizeText, bool endlessTotal, std::size_t padBytes,
+                        std::int64_t statedTotal = -1);
     SimAnswer orderDetail(const std::string& cookieHeader, const std::string& body);
     SimAnswer counterPage();
     SimAnswer storefrontPage(const std::map<std::string, std::string>& query);

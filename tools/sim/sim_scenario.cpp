@@ -71,6 +71,9 @@ bool applyFaultKey(SimFault& fault, const std::string& key, const std::string& v
         ok = parseFlag(value, fault.truncate);
     } else if (key == "endless_total") {
         ok = parseFlag(value, fault.endlessTotal);
+    } else if (key == "stated_total") {
+        ok = parseInteger(value, 0, 1LL << 40, number);
+        fault.statedTotal = number;
     } else {
         error = "unknown fault key '" + key + "'";
         return false;

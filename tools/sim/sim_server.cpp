@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "tools/sim/connection_reset.h"
+#include "tools/sim/latency_relay.h"
 #include "tools/sim/sim_back_office.h"
 #include "tools/sim/sim_json.h"
 #include "tools/sim/sim_pages.h"
@@ -21,7 +22,9 @@ namespace veltrane::sim {
 namespace {
 
 constexpr std::size_t kLogLimit = 20000;
-constexpr std::size_t kWorkerThreads = 16;
+constexpr std::size_t kWorkerThreads = 32;
+// Requests one kept-alive connection may carry (the library's default is 5).
+constexpr std::size_t kKeepAliveRequests = 100000;
 
 }  // namespace
 
@@ -35,10 +38,12 @@ struct SimServer::Impl {
     std::string base;
     std::string caPath;
     std::string error;
-    int port = 0;
+    int port = 0;        // the port clients connect to
+    int serverPort = 0;  // the port the HTTP server listens on (the same without a relay)
     std::uint64_t garbageCount = 0;
 
     std::unique_ptr<httplib::Server> http;  // owned by start/stop
+    LatencyRelay relay;
     std::thread listener;
 
     std::mutex stopMutex;
@@ -100,7 +105,7 @@ void SimServer::Impl::serve(SimEndpoint endpoint, const httplib::Request& req,
         int serverPort = 0;
         {
             std::lock_guard lock(mutex);
-            serverPort = port;
+            serverPort = this->serverPort;
         }
         const int fd = req.ssl != nullptr
                            ? SSL_get_fd(req.ssl)
@@ -173,7 +178,7 @@ void SimServer::Impl::addRoutes() {
         serve(SimEndpoint::OrderList, req, res, [&req](BackOffice& office, const SimFault& fault) {
             return office.orderList(req.get_header_value("Cookie"), req.get_param_value("pageNo"),
                                     req.get_param_value("pageSize"), fault.endlessTotal,
-                                    fault.padBytes);
+                                    fault.padBytes, fault.statedTotal);
         });
     });
     http->Post(
@@ -216,6 +221,7 @@ std::string SimServer::start(const SimConfig& config) {
         impl.base.clear();
         impl.caPath.clear();
         impl.port = 0;
+        impl.serverPort = 0;
     }
     std::string error;
     TlsFiles tls;
@@ -243,6 +249,10 @@ std::string SimServer::start(const SimConfig& config) {
         return {};
     }
     impl.http->new_task_queue = [] { return new httplib::ThreadPool(kWorkerThreads); };
+    impl.http->set_keep_alive_max_count(kKeepAliveRequests);
+    // Answers leave at once instead of waiting for the client's delayed ACK (Nagle), which on
+    // a kept-alive connection would hold every answer for tens of milliseconds.
+    impl.http->set_tcp_nodelay(true);
     // The library's default also sets SO_REUSEPORT, which would let a second server share the
     // port and take half of its connections. A taken port must fail instead.
     impl.http->set_socket_options([](socket_t sock) {
@@ -251,9 +261,14 @@ std::string SimServer::start(const SimConfig& config) {
     });
     impl.addRoutes();
     const char* host = "127.0.0.1";
-    const int port = config.port == 0
-                         ? impl.http->bind_to_any_port(host)
-                         : (impl.http->bind_to_port(host, config.port) ? config.port : -1);
+    const bool relayed = config.rttMs > 0;
+    const int serverPort = config.port == 0 || relayed
+                               ? impl.http->bind_to_any_port(host)
+                               : (impl.http->bind_to_port(host, config.port) ? config.port : -1);
+    int port = serverPort;
+    if (relayed && serverPort > 0) {
+        port = impl.relay.start(config.port, serverPort, config.rttMs, error);
+    }
     if (port <= 0) {
         impl.http.reset();
         std::lock_guard lock(impl.mutex);
@@ -267,6 +282,7 @@ std::string SimServer::start(const SimConfig& config) {
     {
         std::lock_guard lock(impl.mutex);
         impl.port = port;
+        impl.serverPort = serverPort;
     }
     httplib::Server* server = impl.http.get();
     impl.listener = std::thread([server] { server->listen_after_bind(); });
@@ -294,6 +310,7 @@ void SimServer::stop() {
     if (impl.listener.joinable()) {
         impl.listener.join();
     }
+    impl.relay.stop();
     impl.http.reset();
     std::lock_guard lock(impl.mutex);
     impl.base.clear();

@@ -78,12 +78,13 @@ struct SimFault {
     bool endlessTotal = false;  // list only: "total" no page can reach; pages past the real
                                 // orders list made-up order numbers (their details are null)
     std::size_t padBytes = 0;   // list only: pad every page to at least this many bytes
-    int times = -1;             // answers it applies to before it switches itself off;
-                                // -1: until cleared
+    std::int64_t statedTotal = -1;  // list only, 0 or more: state this "total" instead
+    int times = -1;                 // answers it applies to before it switches itself off;
+                                    // -1: until cleared
 
     bool active() const {
         return times != 0 && (delayMs > 0 || reset || status != 0 || garbage || truncate ||
-                              endlessTotal || padBytes > 0);
+                              endlessTotal || padBytes > 0 || statedTotal >= 0);
     }
 };
 
@@ -95,6 +96,7 @@ struct SimConfig {
     std::int64_t baseTime = 1718000000;  // order times lie in the two days before it
     int port = 0;                        // 0: any free port
     std::string tlsDir;                  // non-empty: HTTPS, certificates written there
+    int rttMs = 0;  // above 0: clients reach the server through a LatencyRelay of this round trip
     std::map<SimEndpoint, SimFault> faults;
 };
 

@@ -45,6 +45,25 @@ std::optional<std::string> readCookieFile(const std::string& path, std::ostream&
     return utf8ToGbk(text);
 }
 
+// The reason a capture stored nothing, in the tool's words.
+std::string captureFailureReason(const CaptureResult& result) {
+    switch (result.failure) {
+        case CaptureFailure::kNetwork:
+            return "network failure at the back office (" + gbkToUtf8(result.detail) + ")";
+        case CaptureFailure::kTls:
+            return "TLS failure: the back office's certificate was refused";
+        case CaptureFailure::kNameTaken:
+            return "another shop is stored as '" + terminalField(result.detail) +
+                   "', a name that differs only in letter case";
+        case CaptureFailure::kWrite:
+            return "the shop registry could not be written";
+        case CaptureFailure::kLogin:
+        case CaptureFailure::kNone:
+            break;
+    }
+    return "the back office names no shop for these cookies (not a login)";
+}
+
 }  // namespace
 
 int runAddShopCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -70,9 +89,10 @@ int runAddShopCommand(std::span<const std::string> args, std::ostream& out, std:
     if (!data) {
         return kExitFailure;
     }
-    const std::optional<CapturedShop> shop = storeCapturedShop(data->context(), *cookies);
+    const CaptureResult result = captureShopLogin(data->context(), *cookies);
+    const std::optional<CapturedShop>& shop = result.shop;
     if (!shop) {
-        err << "veltrane-tool: the back office names no shop for these cookies; nothing stored\n";
+        err << "veltrane-tool: " << captureFailureReason(result) << "; nothing stored\n";
         return kExitFailure;
     }
     out << "added\t" << terminalField(shop->name) << "\t" << terminalField(shop->mallId) << "\n";

@@ -1,9 +1,11 @@
 // veltrane-tool check: one online check of every shop of a data folder; prints the shop list
-// afterwards (as `shops` does).
+// afterwards (as `shops` does). Exits 1, naming each shop on standard error, when a shop got
+// no usable answer or an outcome could not be written.
 #include <string>
 
 #include "monitor_folder.h"
 #include "net/online_check.h"
+#include "text/charset.h"
 #include "tool_commands.h"
 
 namespace veltrane::tool {
@@ -20,9 +22,16 @@ int runCheckCommand(std::span<const std::string> args, std::ostream& out, std::o
     if (!data) {
         return exitCode;
     }
-    checkShopsOnline(data->context());
+    veltrane::CheckReport report;
+    checkShopsOnline(data->context(), {}, &report);
     printShops(data->window(), out);
-    return kExitOk;
+    for (const std::string& shop : report.failedShops) {
+        err << "failed: " << gbkToUtf8(shop) << " (no usable answer)\n";
+    }
+    if (report.writeFailed) {
+        err << "failed: the shop registry could not be written\n";
+    }
+    return report.ok() ? kExitOk : kExitFailure;
 }
 
 }  // namespace veltrane::tool

@@ -6,7 +6,8 @@
 //   config [DATA_DIR] SECTION/KEY VALUE    stores it (other keys and sections of the file stay)
 //
 // Only the settings the program reads are known; a value is refused when the program would
-// refuse it (an update interval below 5 minutes, a notice switch other than 真/假) or when it
+// refuse it (an update interval below 5 minutes, a notice switch other than 真/假, a shop count
+// outside 1..32) or when it
 // cannot be stored so that it reads back as itself (line breaks, NUL, invalid UTF-8, longer
 // than a profile value may be). The program keeps 综合配置 in its window and writes it back
 // when it closes: change that section while the program is not running.
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage = "config [DATA_DIR] [SECTION/KEY [VALUE]]";
 
-enum class ValueRule { kAny, kInterval, kSwitch, kGroupHours, kWarnHours };
+enum class ValueRule { kAny, kInterval, kSwitch, kShopCount, kGroupHours, kWarnHours };
 
 struct KnownSetting {
     std::string_view section;  // GBK
@@ -47,6 +48,8 @@ const std::vector<KnownSetting>& knownSettings() {
         {kSettingsSection, kIntervalKey, "5", ValueRule::kInterval},
         {kSettingsSection, kFeatureKey, "", ValueRule::kAny},
         {kSettingsSection, kNoticeKey, "假", ValueRule::kSwitch},
+        {kSettingsSection, kParallelShopsKey, std::to_string(kDefaultParallelShops),
+         ValueRule::kShopCount},
         {kSettingsSection, kGroupLimitKey, "24", ValueRule::kGroupHours},
         {kSettingsSection, kWarnLimitKey, "2", ValueRule::kWarnHours},
         {kSettingsSection, kNewOrderNoticeKey, "真", ValueRule::kSwitch},
@@ -87,6 +90,11 @@ std::optional<std::string> storableValue(const KnownSetting& setting, const std:
     }
     if (setting.rule == ValueRule::kInterval && decimalValue(gbk) < 5) {
         problem = gbkToUtf8(std::string(kIntervalTooShortText));
+        return std::nullopt;
+    }
+    if (setting.rule == ValueRule::kShopCount &&
+        (decimalValue(gbk) < 1 || decimalValue(gbk) > kMaxParallelShops)) {
+        problem = "the value must be a number from 1 to " + std::to_string(kMaxParallelShops);
         return std::nullopt;
     }
     if (setting.rule == ValueRule::kGroupHours || setting.rule == ValueRule::kWarnHours) {

@@ -1,10 +1,16 @@
 // veltrane-tool update: one order update of every shop of a data folder, followed by the
 // order-list reload; prints "orders=N shown=S hidden=H new=W", W the orders whose numbers the
-// store did not hold before.
+// store did not hold before. Exits 1, naming each failed shop on standard error, when a shop
+// could not be fetched or the store could not be written. While it runs, a one-line progress
+// display goes to standard error when that is a terminal.
+#include <unistd.h>
+
+#include <iostream>
 #include <string>
 
 #include "monitor_folder.h"
 #include "orders/order_update.h"
+#include "text/charset.h"
 #include "tool_commands.h"
 
 namespace veltrane::tool {
@@ -12,6 +18,18 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage = "update [DATA_DIR]";
+
+const char* kindWord(ShopFailureKind kind) {
+    switch (kind) {
+        case ShopFailureKind::kNetwork:
+            return "network";
+        case ShopFailureKind::kServer:
+            return "server";
+        case ShopFailureKind::kLogin:
+            return "login";
+    }
+    return "";
+}
 
 }  // namespace
 
@@ -21,15 +39,32 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     if (!data) {
         return exitCode;
     }
-    runOrderUpdate(data->context());
-    if (data->reportNotices(err) > 0) {
-        return kExitFailure;  // the store could not be opened
+    const bool showProgress = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
+    UpdateReport report;
+    UpdateProgressObserver observer;
+    if (showProgress) {
+        observer = [&err](const UpdateProgress& progress) {
+            err << "\r\x1b[K" << progress.shopsDone << "/" << progress.shopCount << " shops, "
+                << progress.orders << " orders" << std::flush;
+        };
+    }
+    runOrderUpdate(data->context(), {}, &report, observer);
+    if (showProgress) {
+        err << "\r\x1b[K" << std::flush;
+    }
+    const int notices = data->reportNotices(err);
+    for (const ShopFailure& failure : report.failedShops) {
+        err << "failed: " << gbkToUtf8(failure.shopName) << " (" << kindWord(failure.kind) << ": "
+            << gbkToUtf8(failure.detail) << ")\n";
+    }
+    if (notices > 0 && report.writeFailed) {
+        return kExitFailure;  // the store could not be opened or written
     }
     const int total = data->context().orderTotal.load();
     const int shown = data->window().orderRowCount();
     out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
         << " new=" << data->context().newOrderNumbers().size() << "\n";
-    return kExitOk;
+    return report.ok() && notices == 0 ? kExitOk : kExitFailure;
 }
 
 }  // namespace veltrane::tool

@@ -1,0 +1,65 @@
+// HttpSession: what one worker keeps between its requests, and nothing more.
+//
+// A session owns one libcurl transfer handle and uses one certificate trust store. The handle is
+// reset to its defaults before every request, so no header, cookie, credential, method or
+// redirect setting of one request reaches the next; what it keeps are its open connections
+// (HTTP/1.1 keep-alive, reused for the next request to the same scheme, host and port) and
+// their TLS sessions. The trust store (the system's certificate authorities plus those of the
+// 证书文件 setting) is loaded at the session's first HTTPS request and kept; a request naming
+// another certificate file starts the session's connections afresh (and uses that file's store).
+// The program never runs the cookie engine, so no cookie is ever stored in a session.
+//
+// One session belongs to one thread at a time. A request given no session makes a
+// temporary one that lives for that request only. Sessions made with the same TrustStores
+// (the workers of one update) load each trust store once between them.
+#pragma once
+
+#include <memory>
+#include <string_view>
+
+typedef void CURL;
+typedef struct x509_store_st X509_STORE;
+
+namespace veltrane {
+
+// Trust stores by certificate file, loaded on first use and kept; thread-safe. The stores
+// themselves are only read once loaded.
+class TrustStores {
+  public:
+    TrustStores();
+    ~TrustStores();
+    TrustStores(const TrustStores&) = delete;
+    TrustStores& operator=(const TrustStores&) = delete;
+
+    // The system's authorities plus those of caFile (GBK path; empty: none). `bundle` is the
+    // file of system authorities libcurl was built with (null: OpenSSL's default places).
+    // Null when no store could be made.
+    X509_STORE* store(std::string_view caFile, const char* bundle);
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+class HttpSession {
+  public:
+    HttpSession();
+    explicit HttpSession(std::shared_ptr<TrustStores> trustStores);
+    ~HttpSession();
+    HttpSession(const HttpSession&) = delete;
+    HttpSession& operator=(const HttpSession&) = delete;
+
+    // The transfer handle with every option at its default, for a request that trusts the
+    // authorities of caFile besides the system's. Null when no handle could be made.
+    CURL* freshHandle(std::string_view caFile);
+
+    // The trust store for the certificate file of the last freshHandle call, loaded on first
+    // use (once for all sessions sharing the TrustStores). Null when no store could be made.
+    X509_STORE* trustStore();
+
+  private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,18 @@
+// A text as the order store keeps it: cut to its field's width and at its first zero byte, so
+// that a name can be matched with the names of stored records.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "orders/order_store.h"
+
+namespace veltrane {
+
+inline std::string storedFieldText(int fieldNumber, std::string_view text) {
+    const bool known = fieldNumber >= 1 && fieldNumber <= OrderStore::kFieldCount;
+    std::string_view kept = text.substr(0, known ? OrderStore::kFieldWidth[fieldNumber] : 0);
+    return std::string(kept.substr(0, kept.find('\0')));
+}
+
+}  // namespace veltrane

@@ -1,0 +1,34 @@
+// What an order update or online check leaves to tell: the shops that failed and why, and
+// whether everything learned could be written.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace veltrane {
+
+enum class ShopFailureKind {
+    kNetwork,  // no whole answer: refused, reset, time-out, cut off, too large
+    kServer,   // an answer with a status other than 2xx
+    kLogin,    // the back office does not accept the shop's login
+};
+
+struct ShopFailure {
+    std::string shopName;
+    ShopFailureKind kind = ShopFailureKind::kNetwork;
+    std::string detail;  // the status text of the request that failed
+};
+
+struct UpdateReport {
+    std::vector<ShopFailure> failedShops;  // in shop-list order
+    bool writeFailed = false;              // the store or registry could not be written
+    bool ok() const { return failedShops.empty() && !writeFailed; }
+};
+
+// "网络" / "服务器" / "登录".
+const char* shopFailureKindText(ShopFailureKind kind);
+
+// One line for the window: "上次更新失败: 店A(网络), 店B(登录)"; empty when nothing failed.
+std::string updateFailureSummary(const UpdateReport& report);
+
+}  // namespace veltrane
