@@ -20,6 +20,7 @@
 #include "app/fresh_login.h"
 #include "app/on_gui_thread.h"
 #include "app/plain_notice.h"
+#include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
 #include "app/qt_text.h"
 #include "app/startup.h"
@@ -34,6 +35,7 @@
 #include "net/shop_capture.h"
 #include "orders/countdown.h"
 #include "orders/order_list.h"
+#include "orders/order_time_left.h"
 #include "orders/order_update.h"
 #include "text/pending_input.h"
 
@@ -41,6 +43,7 @@ namespace veltrane {
 namespace {
 
 constexpr int kFolderFailedExitCode = 1;
+constexpr int kTimeLeftRefreshMs = 60 * 1000;
 
 // The author-contact link may be replaced in the settings file: 服务地址/联系作者.
 constexpr std::string_view kAddressSection = "服务地址";
@@ -66,7 +69,8 @@ Program::Program(std::string dataDirectory)
     : dataDirectory_(std::move(dataDirectory)),
       window_(messages_),
       state_(window_),
-      context_(state_, AppServices{messages_, shell_, sound_, browser_, clock_}) {
+      notifier_(&window_.trayIcon()),
+      context_(state_, AppServices{messages_, shell_, sound_, browser_, clock_, notifier_}) {
     messages_.setMainWindow(&window_);
     window_.setBrowserFactory([this](QWidget* page) { return browser_.createWidget(page); });
     // Long loops on the GUI thread let the window take its input between items.
@@ -156,6 +160,9 @@ void Program::connectWindow() {
             [this] { onWorker([](AppContext& context) { showAllOrdersOnce(context); }); });
     connect(&window_, &MainWindow::soundPreviewPressed, this,
             [this] { sound_.playNewOrderSound(); });
+    timeLeftTimer_ = new QTimer(this);
+    connect(timeLeftTimer_, &QTimer::timeout, this, [this] { refreshOrderTimeLeft(context_); });
+    timeLeftTimer_->start(kTimeLeftRefreshMs);
     // A double click anywhere in a list counts, on a row or not.
     c.shopList->viewport()->installEventFilter(this);
     c.orderList->viewport()->installEventFilter(this);
@@ -180,6 +187,8 @@ void Program::connectMenus() {
     onItem(c.orderMenu, u"复制单项选择单分享链接", [this] { copyCurrentShareLink(context_); });
     onItem(c.orderMenu, u"复制选中项分享成团链接", [this] { copyCheckedShareLinks(context_); });
     onItem(c.orderMenu, u"显示当前订单分享二维码", [this] { showOrderQr(context_, &window_); });
+    onItem(c.orderMenu, u"保存勾选订单二维码...",
+           [this] { saveCheckedOrdersQrSheet(context_, &window_, context_.clock.unixTime()); });
     onItem(c.orderMenu, u"批量打开选中订单分享团", [this] { openCheckedShareLinks(context_); });
     // The reload waits for a running update: question and reload on a worker.
     onItem(c.orderMenu, u"重新加载数据库待团订单",

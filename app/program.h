@@ -1,6 +1,6 @@
 // The running program: the main window with its window state, the Qt services (timed boxes,
-// shell and clipboard, sound, embedded browser, clock), the program context, and the wiring of
-// every button, menu item, label, timer and edit box to its command.
+// shell and clipboard, sound, embedded browser, clock, tray notifications), the program context,
+// and the wiring of every button, menu item, label, timer and edit box to its command.
 //
 // Threads. Handlers run on the GUI thread. Work that may wait for a running update or for the
 // network (the start-up, updates, online checks, order-list reloads, the shop capture, the
@@ -21,6 +21,7 @@
 #include "app/qt_sound.h"
 #include "app/qt_window_state.h"
 #include "app/timed_message_box.h"
+#include "app/tray_notifier.h"
 #include "core/app_context.h"
 #include "qr/qr_error.h"
 
@@ -82,6 +83,9 @@ class Program : public QObject {
     QtSound sound_;
     QtBrowser browser_;
     SystemClock clock_;
+    TrayNotifier notifier_;
+    // Once a minute: the order list's time left brought up to date between reloads.
+    QTimer* timeLeftTimer_ = nullptr;
     std::atomic<bool> captureRunning_{false};
     bool checkingInterval_ = false;
     bool finished_ = false;

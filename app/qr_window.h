@@ -1,14 +1,27 @@
 // The QR window "分享成团链接二维码": the share link of the order list's current row as a QR code
 // in the picture box 图片框_二维码, shown modally over the main window.
+//
+// The window opens at 227 x 254 with a 100 x 100 picture centred in the 224 x 224 picture box,
+// and can be resized (or maximised): the picture box follows the window and the code is drawn
+// anew by the encoder at its new size (whole pixels per module, at the screen's pixel ratio),
+// never scaled as a bitmap. Its side grows pixel for pixel with the box: the box's shorter
+// side less 124, never under 100.
+//
+// A right-click on the code offers "复制二维码图片" (the picture to the clipboard) and
+// "保存二维码图片..." (a PNG file chosen in a file dialog). Both take the code as shown, drawn
+// at no less than kExportSide pixels so that a copy sent to a chat scans well.
 #pragma once
 
 #include <QDialog>
+#include <QImage>
 
+#include <functional>
 #include <string>
 
 #include "core/app_context.h"
 
 class QLabel;
+class QMenu;
 
 namespace veltrane {
 
@@ -16,6 +29,9 @@ class QrWindow : public QDialog {
     Q_OBJECT
 
   public:
+    static constexpr int kDefaultPictureSide = 100;
+    static constexpr int kExportSide = 300;
+
     // Makes the picture of `content` (GBK) at once: 100 x 100 pixels at level L, centred in
     // the picture box. An encoding error goes to the QR module's report; the window then has
     // no picture.
@@ -23,10 +39,38 @@ class QrWindow : public QDialog {
 
     bool hasPicture() const { return hasPicture_; }
     QLabel* pictureBox() const { return picture_; }
+    // The side of the code's picture for a picture box of that size, in logical pixels.
+    static int pictureSideFor(QSize box);
+    // The right-click menu of the picture box.
+    QMenu* pictureMenu() const { return menu_; }
+
+    // The picture that is copied and saved: the code at the side shown, at least kExportSide.
+    QImage exportImage() const;
+    // "复制二维码图片".
+    void copyPicture();
+    // "保存二维码图片...": asks for a file, then writes the PNG; a failed write is shown in a
+    // message box. Gives whether a file was written (false also when the user cancelled).
+    bool savePicture();
+    // Writes the PNG without asking; gives whether it was written.
+    bool savePictureTo(const QString& path) const;
+
+    // Asks for the file to save to (the suggested name given); an empty text cancels. The
+    // default is the desktop's save dialog; tests answer themselves.
+    using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
+    void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    void redraw();
+
+    std::string content_;
     QLabel* picture_;
+    QMenu* menu_;
+    int drawnSide_ = 0;  // device pixels of the picture shown
     bool hasPicture_ = false;
+    FileChooser chooseFile_;
 };
 
 // The menu item "显示当前订单分享二维码": the current row's link (qrContent), then the window,

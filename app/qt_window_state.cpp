@@ -238,8 +238,9 @@ void QtWindowState::refreshOrders() {
         current = data_.currentOrderRow();
         shownOrderGeneration_ = orderGeneration_;
     }
-    window_.orderModel().update(std::move(rows));
-    selectRow(window_.controls().orderList, current);
+    OrderTableModel& model = window_.orderModel();
+    model.update(std::move(rows));
+    selectRow(window_.controls().orderList, model.viewRow(current));  // -1 stays -1
 }
 
 void QtWindowState::refreshGoods() {
@@ -306,16 +307,18 @@ void QtWindowState::connectUserChanges() {
             data_.setOrderChecked(row, checked);
         }
     });
-    QObject::connect(c.orderList->selectionModel(), &QItemSelectionModel::currentRowChanged,
-                     context_, [this](const QModelIndex& current) {
-                         if (refreshing_) {
-                             return;
-                         }
-                         std::lock_guard lock(orderSync_);
-                         if (orderGeneration_ == shownOrderGeneration_) {
-                             data_.setCurrentOrderRow(current.isValid() ? current.row() : -1);
-                         }
-                     });
+    QObject::connect(
+        c.orderList->selectionModel(), &QItemSelectionModel::currentRowChanged, context_,
+        [this](const QModelIndex& current) {
+            if (refreshing_) {
+                return;
+            }
+            std::lock_guard lock(orderSync_);
+            if (orderGeneration_ == shownOrderGeneration_) {
+                data_.setCurrentOrderRow(
+                    current.isValid() ? window_.orderModel().storeRow(current.row()) : -1);
+            }
+        });
     QObject::connect(c.shopList->selectionModel(), &QItemSelectionModel::currentRowChanged,
                      context_, [this](const QModelIndex& current) {
                          if (!refreshing_) {

@@ -1,26 +1,42 @@
 // The shop list and the order list as model/view lists: the rows are kept as the program's
 // GBK texts and converted for display only when a cell is drawn, so that large lists show
 // at once.
+//
+// The order list also draws rows with little time left in a warning colour and new rows in
+// bold, and can show its rows sorted by time left. Sorting changes only what the view shows:
+// the model's rows, and every row number given to or by it (rows(), the check handler,
+// storeRow/viewRow aside), stay in store order.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QBrush>
+#include <QColor>
+#include <QFont>
 
+#include <algorithm>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
 #include "app/qt_text.h"
 #include "core/window_state.h"
+#include "orders/time_left.h"
 
 namespace veltrane {
+
+inline const QColor kWarningRowColor{255, 215, 215};
+inline const QColor kWarningTextColor{176, 0, 0};
 
 // Row is ShopRow or OrderRow: `column(i)` texts, and for OrderRow a check box in column 0.
 template <typename Row>
 class RowTableModel final : public QAbstractTableModel {
   public:
     static constexpr bool kCheckable = requires(Row r) { r.checked; };
+    static constexpr bool kOrderRows = requires(Row r) { r.secondsLeft; };
 
-    // Called on the GUI thread when the user ticks or clears a row's check box.
+    // Called on the GUI thread when the user ticks or clears a row's check box (the row in
+    // store order).
     using CheckHandler = std::function<void(int row, bool checked)>;
 
     RowTableModel(std::span<const ColumnSpec> columns, QObject* parent = nullptr)
@@ -31,12 +47,15 @@ class RowTableModel final : public QAbstractTableModel {
     void setRows(std::vector<Row> rows) {
         beginResetModel();
         rows_ = std::move(rows);
+        viewToStore_ = sortedOrder(rows_);
+        storeToView_ = inverse(viewToStore_);
         endResetModel();
     }
     const std::vector<Row>& rows() const { return rows_; }
 
     // Shows `rows`: a list of the same length is updated in place (the view keeps its
-    // scroll position), a list of another length replaces the old one.
+    // scroll position), a list of another length, or one that sorts differently, replaces
+    // the old one.
     void update(std::vector<Row> rows) {
         if (rows.size() != rows_.size()) {
             setRows(std::move(rows));
@@ -46,14 +65,49 @@ class RowTableModel final : public QAbstractTableModel {
         int last = -1;
         for (std::size_t i = 0; i < rows.size(); ++i) {
             if (!(rows[i] == rows_[i])) {
-                first = first < 0 ? static_cast<int>(i) : first;
-                last = static_cast<int>(i);
+                const int shown = viewRow(static_cast<int>(i));
+                first = first < 0 ? shown : std::min(first, shown);
+                last = std::max(last, shown);
             }
         }
-        rows_ = std::move(rows);
-        if (first >= 0) {
-            emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+        if (first < 0) {
+            return;
         }
+        if (sortedOrder(rows) != viewToStore_) {
+            setRows(std::move(rows));
+            return;
+        }
+        rows_ = std::move(rows);
+        emit dataChanged(index(first, 0), index(last, columnCount() - 1));
+    }
+
+    // ---- sorting (order list) ----------------------------------------------------------
+    // Nothing: store order. Else by time left, least first when ascending; rows of unknown
+    // time left last.
+    void sortByTimeLeft(std::optional<bool> ascending) {
+        if (ascending == sort_) {
+            return;
+        }
+        beginResetModel();
+        sort_ = ascending;
+        viewToStore_ = sortedOrder(rows_);
+        storeToView_ = inverse(viewToStore_);
+        endResetModel();
+    }
+    std::optional<bool> timeLeftSort() const { return sort_; }
+
+    // The store row shown at view row `row`, and back; -1 outside the list.
+    int storeRow(int row) const {
+        if (row < 0 || row >= rowCount()) {
+            return -1;
+        }
+        return viewToStore_.empty() ? row : viewToStore_[static_cast<std::size_t>(row)];
+    }
+    int viewRow(int row) const {
+        if (row < 0 || row >= rowCount()) {
+            return -1;
+        }
+        return storeToView_.empty() ? row : storeToView_[static_cast<std::size_t>(row)];
     }
 
     int rowCount(const QModelIndex& parent = {}) const override {
@@ -67,13 +121,26 @@ class RowTableModel final : public QAbstractTableModel {
         if (!index.isValid() || index.row() >= rowCount()) {
             return {};
         }
-        const Row& row = rows_[static_cast<std::size_t>(index.row())];
+        const Row& row = rows_[static_cast<std::size_t>(storeRow(index.row()))];
         if (role == Qt::DisplayRole) {
             return toQt(row.column(index.column()));
         }
         if constexpr (kCheckable) {
             if (role == Qt::CheckStateRole && index.column() == 0) {
                 return row.checked ? Qt::Checked : Qt::Unchecked;
+            }
+        }
+        if constexpr (kOrderRows) {
+            if (role == Qt::BackgroundRole && row.warn) {
+                return QBrush(kWarningRowColor);
+            }
+            if (role == Qt::ForegroundRole && row.warn) {
+                return QBrush(kWarningTextColor);
+            }
+            if (role == Qt::FontRole && row.isNew) {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
             }
         }
         return {};
@@ -84,10 +151,11 @@ class RowTableModel final : public QAbstractTableModel {
             if (role == Qt::CheckStateRole && index.isValid() && index.column() == 0 &&
                 index.row() < rowCount()) {
                 const bool checked = value.toInt() == Qt::Checked;
-                rows_[static_cast<std::size_t>(index.row())].checked = checked;
+                const int row = storeRow(index.row());
+                rows_[static_cast<std::size_t>(row)].checked = checked;
                 emit dataChanged(index, index, {Qt::CheckStateRole});
                 if (onCheck_) {
-                    onCheck_(index.row(), checked);
+                    onCheck_(row, checked);
                 }
                 return true;
             }
@@ -116,8 +184,36 @@ class RowTableModel final : public QAbstractTableModel {
     int columnWidth(int column) const { return columns_[static_cast<std::size_t>(column)].width; }
 
   private:
+    // View row -> store row under the current sort; empty for store order.
+    std::vector<int> sortedOrder(const std::vector<Row>& rows) const {
+        if constexpr (kOrderRows) {
+            if (!sort_) {
+                return {};
+            }
+            std::vector<TimeLeft> left(rows.size());
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                left[i].seconds = rows[i].secondsLeft;
+            }
+            return rowsByTimeLeft(left, *sort_);
+        } else {
+            (void)rows;
+            return {};
+        }
+    }
+
+    static std::vector<int> inverse(const std::vector<int>& order) {
+        std::vector<int> back(order.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            back[static_cast<std::size_t>(order[i])] = static_cast<int>(i);
+        }
+        return back;
+    }
+
     std::vector<ColumnSpec> columns_;
     std::vector<Row> rows_;
+    std::vector<int> viewToStore_;  // empty: store order
+    std::vector<int> storeToView_;
+    std::optional<bool> sort_;
     CheckHandler onCheck_;
 };
 

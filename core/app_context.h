@@ -19,8 +19,10 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 
+#include "core/notifier.h"
 #include "core/services.h"
 #include "core/window_state.h"
 #include "core/worker_threads.h"
@@ -54,6 +56,7 @@ struct AppServices {
     Sound& sound;
     Browser& browser;
     const Clock& clock;
+    Notifier& notifier;
 };
 
 class AppContext {
@@ -64,7 +67,8 @@ class AppContext {
           shell(services.shell),
           sound(services.sound),
           browser(services.browser),
-          clock(services.clock) {}
+          clock(services.clock),
+          notifier(services.notifier) {}
     AppContext(const AppContext&) = delete;
     AppContext& operator=(const AppContext&) = delete;
 
@@ -74,6 +78,7 @@ class AppContext {
     Sound& sound;
     Browser& browser;
     const Clock& clock;
+    Notifier& notifier;
 
     // Paths: set once by the start-up, read by everyone; copies, safe from any thread.
     void setPaths(AppPaths paths) {
@@ -98,11 +103,24 @@ class AppContext {
     // Set by 按钮_订单_显示全部: the next order-list reload ignores the receiver feature.
     std::atomic<bool> showAllOnce{false};
 
+    // Order numbers the last order update found new (not in the store before it); the order
+    // list marks their rows until the next update replaces them.
+    void setNewOrderNumbers(std::unordered_set<std::string> numbers) {
+        std::lock_guard lock(newOrdersMutex_);
+        newOrderNumbers_ = std::move(numbers);
+    }
+    std::unordered_set<std::string> newOrderNumbers() const {
+        std::lock_guard lock(newOrdersMutex_);
+        return newOrderNumbers_;
+    }
+
     AppLocks locks;
 
   private:
     mutable std::mutex pathsMutex_;
     AppPaths paths_;
+    mutable std::mutex newOrdersMutex_;
+    std::unordered_set<std::string> newOrderNumbers_;
 
   public:
     // Worker threads of updates and online checks. Declared last, so it is destroyed

@@ -77,6 +77,16 @@ int RecordingSound::playCount() const {
     return plays_;
 }
 
+void RecordingNotifier::notify(const std::string& title, const std::string& text) {
+    std::lock_guard lock(mutex_);
+    notices_.push_back(Notice{title, text});
+}
+
+std::vector<RecordingNotifier::Notice> RecordingNotifier::notices() const {
+    std::lock_guard lock(mutex_);
+    return notices_;
+}
+
 std::string FakeBrowser::currentPageCookies() {
     std::lock_guard lock(mutex_);
     return cookies_;
@@ -127,6 +137,16 @@ void ManualClock::set(const DateTime& when) {
     std::lock_guard lock(mutex_);
     time_ = when;
     set_ = true;
+}
+
+std::int64_t ManualClock::unixTime() const {
+    std::lock_guard lock(mutex_);
+    return unixTime_.value_or(currentUnixTime());
+}
+
+void ManualClock::setUnixTime(std::int64_t seconds) {
+    std::lock_guard lock(mutex_);
+    unixTime_ = seconds;
 }
 
 }  // namespace veltrane

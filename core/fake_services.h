@@ -3,10 +3,12 @@
 
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/app_context.h"
+#include "core/notifier.h"
 #include "core/services.h"
 
 namespace veltrane {
@@ -55,6 +57,23 @@ class RecordingSound final : public Sound {
     int plays_ = 0;
 };
 
+// Records every notification (title and text, GBK).
+class RecordingNotifier final : public Notifier {
+  public:
+    struct Notice {
+        std::string title;
+        std::string text;
+        bool operator==(const Notice&) const = default;
+    };
+
+    void notify(const std::string& title, const std::string& text) override;
+    std::vector<Notice> notices() const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Notice> notices_;
+};
+
 // A browser whose page cookies are set by the test (veltrane-tool reads them from a file).
 class FakeBrowser final : public Browser {
   public:
@@ -76,16 +95,19 @@ class FakeBrowser final : public Browser {
     int folderDeletions_ = 0;
 };
 
-// A clock that shows the time it was set to (the system time when never set).
+// A clock that shows the times it was set to (the system's times until set).
 class ManualClock final : public Clock {
   public:
     DateTime now() const override;
+    std::int64_t unixTime() const override;
     void set(const DateTime& when);
+    void setUnixTime(std::int64_t seconds);
 
   private:
     mutable std::mutex mutex_;
     bool set_ = false;
     DateTime time_;
+    std::optional<std::int64_t> unixTime_;
 };
 
 // All fakes in one place: `FakeServices fakes; AppContext context(window, fakes.services());`
@@ -95,8 +117,9 @@ struct FakeServices {
     RecordingSound sound;
     FakeBrowser browser;
     ManualClock clock;
+    RecordingNotifier notifier;
 
-    AppServices services() { return AppServices{messages, shell, sound, browser, clock}; }
+    AppServices services() { return AppServices{messages, shell, sound, browser, clock, notifier}; }
 };
 
 }  // namespace veltrane

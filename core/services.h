@@ -5,6 +5,7 @@
 // these on Qt; core/fake_services.h holds recording fakes for tests and veltrane-tool.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/message_codes.h"
@@ -70,12 +71,19 @@ class Clock {
     // The current local date and time of the machine (the time texts of the shop registry,
     // formatDateTime(clock.now(), 2, 0), are made from it).
     virtual DateTime now() const = 0;
+    // The current time as seconds since 1970-01-01 00:00 UTC, whatever the machine's zone
+    // (the time left of the orders is counted from it).
+    virtual std::int64_t unixTime() const = 0;
 };
 
 // The real clock.
 class SystemClock final : public Clock {
   public:
     DateTime now() const override;
+    std::int64_t unixTime() const override;
 };
+
+// The system's current Unix time in seconds.
+std::int64_t currentUnixTime();
 
 }  // namespace veltrane

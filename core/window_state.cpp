@@ -57,6 +57,8 @@ auto orderColumnPointer(Row& row, int index) -> decltype(&row.number) {
             return &row.district;
         case 11:
             return &row.address;
+        case 12:
+            return &row.timeLeft;
         default:
             return nullptr;
     }
@@ -88,8 +90,9 @@ const ColumnSpec kShopColumns[ShopRow::kColumnCount] = {
 };
 
 const ColumnSpec kOrderColumns[OrderRow::kColumnCount] = {
-    {"序号", 50}, {"店名", 120}, {"套餐", 200}, {"商品", 100}, {"团号", 100}, {"时间", 80},
-    {"姓名", 80}, {"电话", 100}, {"省域", 60},  {"市域", 60},  {"区域", 60},  {"地址", 200},
+    {"序号", 50}, {"店名", 120}, {"套餐", 200},    {"商品", 100}, {"团号", 100},
+    {"时间", 80}, {"姓名", 80},  {"电话", 100},    {"省域", 60},  {"市域", 60},
+    {"区域", 60}, {"地址", 200}, {"剩余时间", 80},
 };
 
 const char* initialControlText(TextControl control) {

@@ -13,6 +13,7 @@
 // - A timer period set on the GUI thread takes effect before that timer's next tick.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,10 @@ struct ShopRow {
     bool operator==(const ShopRow&) const = default;
 };
 
-// One row of the order list 超级列表框_订单 (twelve text columns and a check mark).
+// One row of the order list 超级列表框_订单 (thirteen text columns and a check mark), with what
+// the list draws besides the texts.
 struct OrderRow {
-    static constexpr int kColumnCount = 12;
+    static constexpr int kColumnCount = 13;
 
     std::string number{};    // 0 序号: row index + 1
     std::string shopName{};  // 1 店名: record field 1
@@ -55,7 +57,13 @@ struct OrderRow {
     std::string city{};      // 9 市域: field 7, part 4
     std::string district{};  // 10 区域: field 7, part 5
     std::string address{};   // 11 地址: field 7, part 6
+    std::string timeLeft{};  // 12 剩余时间: "5时12分", "已超时", or empty (unreadable time)
     bool checked = false;    // the row's check box
+    // Seconds until the group runs out (negative once it has); nothing for an unreadable
+    // time. The list sorts by it on a click on the 剩余时间 title.
+    std::optional<std::int64_t> secondsLeft{};
+    bool warn = false;   // less time left than the warning limit: drawn in a warning colour
+    bool isNew = false;  // first seen by the last order update: marked until the next one
 
     const std::string& column(int index) const;
     std::string* mutableColumn(int index);

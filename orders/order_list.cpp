@@ -11,6 +11,7 @@
 #include "net/usage_counter.h"
 #include "orders/new_order_sound.h"
 #include "orders/order_store.h"
+#include "orders/order_time_left.h"
 #include "orders/shop_order_counts.h"
 #include "text/blanks.h"
 #include "text/date_time.h"
@@ -28,7 +29,16 @@ struct ListedOrders {
     int hidden = 0;
 };
 
-ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool showAll) {
+// What the rows show besides the store's fields: the time left at `now` under `limits`, and
+// the marks of the last update's new orders.
+struct RowMarks {
+    std::int64_t now = 0;
+    GroupTimeLimits limits;
+    std::unordered_set<std::string> newNumbers;
+};
+
+ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool showAll,
+                        const RowMarks& marks) {
     ListedOrders listed;
     const int count = store.count();
     listed.counted.reserve(static_cast<std::size_t>(count));
@@ -45,9 +55,12 @@ ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool 
             showAll || feature.empty() || findGbk(receiver, feature) == std::string_view::npos;
         listed.counted.push_back(CountedOrder{std::string(shop), !shown});
         if (shown) {
-            listed.rows.push_back(orderRowOf(static_cast<int>(listed.rows.size()), shop,
-                                             store.field(i, 3), goods, store.field(i, 5),
-                                             store.field(i, 6), receiver));
+            OrderRow& row = listed.rows.emplace_back(
+                orderRowOf(static_cast<int>(listed.rows.size()), shop, store.field(i, 3), goods,
+                           store.field(i, 5), store.field(i, 6), receiver));
+            applyTimeLeft(row, store.field(i, 6), marks.now, marks.limits);
+            row.isNew = !marks.newNumbers.empty() &&
+                        marks.newNumbers.contains(std::string(store.field(i, 2)));
         } else {
             ++listed.hidden;
         }
@@ -123,6 +136,8 @@ void reloadOrderList(AppContext& context) {
     window.setOrderRows({});
     window.setGoodsItems({});
 
+    RowMarks marks{context.clock.unixTime(), groupTimeLimits(context.settingsPath()),
+                   context.newOrderNumbers()};
     ListedOrders listed;
     std::int32_t total = 0;
     {
@@ -134,7 +149,7 @@ void reloadOrderList(AppContext& context) {
         }
         const bool showAll = context.showAllOnce.exchange(false);
         total = store.count();
-        listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll);
+        listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll, marks);
         store.close();
     }
     context.orderTotal.store(total);

@@ -24,7 +24,9 @@ OrderRow orderRowOf(int index, std::string_view shopName, std::string_view varia
                     std::string_view receiver);
 
 // Rebuilds list, goods combo, counters and label from the store; refreshes the usage counter
-// first and the shop list at the end. A record is hidden when the text of
+// first and the shop list at the end. Each row gets its time left at the clock's time under
+// the settings' limits (orders/order_time_left.h) and is marked new when the last order
+// update found its number new (AppContext::newOrderNumbers). A record is hidden when the text of
 // 编辑框_设置_更新特征 occurs in its receiver block, unless the feature is empty or showAllOnce is
 // set (which the reload clears). Reloads never interleave (locks.orderListReload) and wait
 // for a running store span. A store that cannot be opened leaves list and combo empty, shows

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "net/parallel_shops.h"
 #include "net/service_addresses.h"
 #include "orders/countdown.h"
+#include "orders/new_orders.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
 #include "orders/order_store.h"
@@ -237,6 +239,7 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
 
     // In shop-list order, whatever order the shops finished in.
     std::vector<OrderRecord> records;
+    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
     for (std::size_t i = 0; i < shops.size(); ++i) {
         ShopFetch& fetch = fetched[i];
         if (fetch.failure) {
@@ -246,6 +249,9 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
             const auto it = stored->byShop.find(storedFieldText(1, shops[i].name));
             if (it != stored->byShop.end()) {
                 records.insert(records.end(), it->second.begin(), it->second.end());
+                for (const OrderRecord& record : it->second) {
+                    carriedOver.insert(record.orderSn);
+                }
             }
             continue;
         }
@@ -256,6 +262,13 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     if (!replaceStoredOrders(context, records)) {
         report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
+    } else {
+        // New: numbers the store did not hold before, and not carried over from a failed shop.
+        std::unordered_set<std::string> numbersBefore;
+        for (const auto& [number, record] : stored->byOrderSn) {
+            numbersBefore.insert(number);
+        }
+        announceNewOrders(context, context.notifier, numbersBefore, records, carriedOver);
     }
     reloadOrderList(context);
     window.setText(TextControl::kUpdateProblems, updateFailureSummary(report));

@@ -20,8 +20,12 @@
 //
 // The back office is asked before the store is rewritten: the store span (open, count into
 // previousOrderCount, clear, write, close) is short and atomic on disk, so list reloads never
-// wait for the network. One update at a time: a start while one runs is skipped. Nothing runs
-// while the context's paths are not set (before the start-up has laid out the data folder).
+// wait for the network. Orders whose numbers the store did not hold before (and that were
+// not carried over from a shop whose listing failed) are new: they
+// become the context's newOrderNumbers (marked in the list until the next update) and, when
+// 新单通知 is on, the notifier names them (orders/new_orders.h). One update at a time: a start
+// while one runs is skipped. Nothing runs while the context's paths are not set (before the
+// start-up has laid out the data folder).
 #pragma once
 
 #include <functional>

@@ -76,7 +76,7 @@ const ControlCase kControls[] = {
     {u"导航_备用按钮"_s, kWindow, {332, 8, 100, 20}, u"备用按钮"_s, true},
     {u"滑动"_s, kWindow, {8, 34, 100, 2}, {}},
     {u"图片框1"_s, kWindow, {14, 34, 9999, 2}, {}},
-    {u"选择夹1"_s, kWindow, {8, 40, 1248, 488}, {}},
+    {u"选择夹1"_s, kWindow, {8, 40, 1248 + 80, 488}, {}},  // 80: the 剩余时间 column
     {u"按钮_增加店铺"_s, 0, {8, 8, 80, 24}, u"增加新的店铺"_s},
     {u"按钮_检测在线"_s, 0, {90, 8, 128, 24}, u"手动检测店铺在线状态"_s},
     {u"按钮_更新订单"_s, 0, {220, 8, 144, 24}, u"一键提前更新待成团订单"_s},
@@ -102,7 +102,7 @@ const ControlCase kControls[] = {
      {839, 5, 264, 24},
      u"无视软件设置的屏蔽设置,显示出所有未成团订单"_s},
     {u"按钮_订单_筛选"_s, 1, {1104, 5, 136, 24}, u"按照筛选条件过滤"_s},
-    {u"超级列表框_订单"_s, 1, {8, 32, 1232, 432}, {}},
+    {u"超级列表框_订单"_s, 1, {8, 32, 1232 + 80, 432}, {}},
     {u"透明标签3"_s, 2, {8, 9, 152, 24}, u"未成团订单更新间隔(/分钟):"_s},
     {u"编辑框_更新间隔"_s, 2, {160, 8, 80, 24}, u""_s},
     {u"透明标签4"_s, 2, {8, 37, 168, 24}, u"更新时根据收件特征显示订单:"_s},
@@ -169,7 +169,8 @@ TEST_F(MainWindowTest, EveryControlOfTheTable) {
 TEST_F(MainWindowTest, WindowPagesAndTimers) {
     EXPECT_EQ(window.windowTitle(), u"Veltrane"_s);
     // The outer size, frame included.
-    ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }, 2000))
+    ASSERT_TRUE(
+        waitUntil([&] { return window.frameGeometry().size() == QSize(1269 + 80, 550); }, 2000))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     auto* tabs = control<QTabWidget>(u"选择夹1"_s);
     ASSERT_EQ(tabs->count(), 4);
@@ -355,8 +356,9 @@ TEST_F(MainWindowTest, PopupMenusListTheirItemsInOrder) {
     EXPECT_EQ(items(orderMenu),
               (QStringList{u"-"_s, u"全选列表内所有待团订单"_s, u"反选列表内所有待团订单"_s, u"-"_s,
                            u"复制单项选择单分享链接"_s, u"复制选中项分享成团链接"_s, u"-"_s,
-                           u"显示当前订单分享二维码"_s, u"-"_s, u"批量打开选中订单分享团"_s, u"-"_s,
-                           u"重新加载数据库待团订单"_s, u"-"_s, u"清空当前列表所有订单项"_s}));
+                           u"显示当前订单分享二维码"_s, u"保存勾选订单二维码..."_s, u"-"_s,
+                           u"批量打开选中订单分享团"_s, u"-"_s, u"重新加载数据库待团订单"_s, u"-"_s,
+                           u"清空当前列表所有订单项"_s}));
     EXPECT_EQ(items(shopMenu),
               (QStringList{u"删除选择店铺"_s, u"清空所有店铺"_s, u"-"_s, u"删除失效店铺"_s}));
     EXPECT_EQ(window.findChildren<QMenuBar*>().size(), 0);
@@ -394,8 +396,8 @@ TEST_F(MainWindowTest, ListColumns) {
          {50, 150, 150, 60, 60, 590, 150}},
         {u"超级列表框_订单"_s,
          {u"序号"_s, u"店名"_s, u"套餐"_s, u"商品"_s, u"团号"_s, u"时间"_s, u"姓名"_s, u"电话"_s,
-          u"省域"_s, u"市域"_s, u"区域"_s, u"地址"_s},
-         {50, 120, 200, 100, 100, 80, 80, 100, 60, 60, 60, 200}},
+          u"省域"_s, u"市域"_s, u"区域"_s, u"地址"_s, u"剩余时间"_s},
+         {50, 120, 200, 100, 100, 80, 80, 100, 60, 60, 60, 200, 80}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "app/click_label.h"
+#include "app/notice_popup.h"
 #include "app/qr_window.h"
 #include "app/qt_text.h"
 #include "config/profile_file.h"
@@ -113,7 +114,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
     startProgram();
-    EXPECT_EQ(program->window().frameGeometry().size(), QSize(1269, 550));
+    EXPECT_EQ(program->window().frameGeometry().size(), QSize(1269 + 80, 550));
     EXPECT_EQ(program->window().shopModel().rowCount(), 2);
     EXPECT_EQ(c().shopNavigation->text(), u"店铺登录[2/2]"_s);
     EXPECT_EQ(c().countdownTimer->interval(), 1000);
@@ -234,6 +235,33 @@ TEST_F(ProgramTest, ThePreviewLabelPlaysTheChime) {
     program->window().navigateTo(Page::kSettings);
     QTest::mouseClick(c().soundPreview, Qt::LeftButton);
     EXPECT_EQ(program->sound().starts(), 1);
+}
+
+TEST_F(ProgramTest, AnUpdateNamesItsNewOrdersAndTheSheetItemWantsCheckedOrders) {
+    startProgram();
+    updateOrders(5);
+    // No tray under the test platform: the program draws the notification.
+    NoticePopup* notice = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (QWidget* w : QApplication::topLevelWidgets()) {
+                if (auto* popup = qobject_cast<NoticePopup*>(w); popup && popup->isVisible()) {
+                    notice = popup;
+                }
+            }
+            return notice != nullptr;
+        },
+        5000));
+    EXPECT_EQ(notice->title(), u"新增待成团订单"_s);
+    notice->close();
+
+    QString text;
+    whenBoxShown([&](QMessageBox* box) {
+        text = box->text();
+        clickButton(box, u"确定"_s);
+    });
+    menuItem(c().orderMenu, u"保存勾选订单二维码..."_s)->trigger();
+    EXPECT_EQ(text, u"请先勾选需要保存二维码的订单!"_s);
 }
 
 TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {

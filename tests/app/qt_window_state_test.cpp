@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,6 +169,87 @@ TEST_F(QtWindowStateTest, UserChecksOnAListAlreadyReplacedAreDropped) {
     EXPECT_EQ(model->data(model->index(1, 0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
     model->setData(model->index(1, 0), Qt::Checked, Qt::CheckStateRole);
     EXPECT_EQ(state.checkedOrderRows().size(), 1u);
+}
+
+// Rows 1-4 with 300 s, unknown, -5 s and 100 s left; the last two warn, the second is new.
+std::vector<OrderRow> timedOrders() {
+    std::vector<OrderRow> rows = orders(4);
+    const std::optional<std::int64_t> left[] = {300, std::nullopt, -5, 100};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].secondsLeft = left[i];
+        rows[i].warn = i >= 2;
+    }
+    rows[1].isNew = true;
+    return rows;
+}
+
+QStringList shownNumbers(QAbstractItemModel* model) {
+    QStringList numbers;
+    for (int row = 0; row < model->rowCount(); ++row) {
+        numbers << model->data(model->index(row, 0)).toString();
+    }
+    return numbers;
+}
+
+TEST_F(QtWindowStateTest, WarningRowsAreColouredAndNewRowsBold) {
+    state.setOrderRows(timedOrders());
+    settle();
+    QAbstractItemModel* model = c().orderList->model();
+    EXPECT_EQ(model->columnCount(), 13);
+    EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), u"剩余时间"_s);
+    EXPECT_EQ(c().orderList->columnWidth(12), 80);
+    EXPECT_EQ(c().orderList->columnWidth(11), 200);
+    for (int row = 0; row < 4; ++row) {
+        const QVariant background = model->data(model->index(row, 12), Qt::BackgroundRole);
+        EXPECT_EQ(background.isValid(), row >= 2) << row;
+        if (background.isValid()) {
+            EXPECT_EQ(background.value<QBrush>().color(), kWarningRowColor);
+        }
+        const QVariant font = model->data(model->index(row, 3), Qt::FontRole);
+        EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), row == 1) << row;
+    }
+}
+
+TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStoreOrder) {
+    QHeaderView* header = c().orderList->header();
+    state.setOrderRows(timedOrders());
+    settle();
+    QAbstractItemModel* model = c().orderList->model();
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+
+    header->sectionClicked(3);  // another title: nothing
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    header->sectionClicked(12);
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s}));
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
+
+    // What the user does on the sorted view reaches the rows in store order.
+    model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
+    ASSERT_EQ(state.checkedOrderRows().size(), 1u);
+    EXPECT_EQ(state.checkedOrderRows()[0].number, "3");
+    c().orderList->setCurrentIndex(model->index(1, 3));
+    EXPECT_EQ(state.currentOrderRow(), 3);
+    state.setCurrentOrderRow(0);
+    settle();
+    EXPECT_EQ(c().orderList->currentIndex().row(), 2);
+
+    // New rows from a worker are shown sorted as well.
+    std::thread worker([this] {
+        std::vector<OrderRow> rows = timedOrders();
+        rows[0].secondsLeft = -100;
+        state.setOrderRows(rows);
+    });
+    worker.join();
+    settle();
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"3"_s, u"4"_s, u"2"_s}));
+
+    header->sectionClicked(12);
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"4"_s, u"3"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
+    header->sectionClicked(12);
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
+    EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
 TEST_F(QtWindowStateTest, OutOfRangeWritesChangeNothing) {

@@ -1,13 +1,18 @@
-// app_screenshots OUT_DIR: pictures of every page of the main window and of the QR window, for
-// the README, checked by eye. Runs the program in-process against the simulated back office
-// (default scenario) in a temp data folder: the shops logged in, one update, then each page.
+// app_screenshots OUT_DIR: pictures of every page of the main window, of the QR window (default
+// and enlarged), of a new-order notification and of a page of the QR sheet (made with
+// pdftoppm), for the README, checked by eye. Runs the program in-process against the simulated
+// back office (default scenario, orders of the last day) in a temp data folder: the shops
+// logged in, two updates with two new orders between them, then each page.
 // Run it under xvfb-run (or any display); QT_QPA_PLATFORM=offscreen works as well.
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
@@ -20,14 +25,19 @@
 
 #include <unistd.h>
 
+#include "app/notice_popup.h"
 #include "app/program.h"
+#include "app/qr_sheet.h"
+#include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
+#include "app/time_left_sorting.h"
 #include "config/login_seal.h"
 #include "config/profile_file.h"
 #include "core/data_directory.h"
 #include "core/fake_services.h"
 #include "core/memory_window_state.h"
 #include "net/shop_capture.h"
+#include "orders/order_list.h"
 #include "text/charset.h"
 #include "tools/sim/sim_server.h"
 
@@ -59,6 +69,24 @@ void registerShops(sim::SimServer& server, const std::string& dataDirectory) {
     }
 }
 
+// The notifications the program drew itself (no tray under Xvfb), newest last.
+std::vector<NoticePopup*> notices() {
+    std::vector<NoticePopup*> found;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        if (auto* popup = qobject_cast<NoticePopup*>(w); popup != nullptr && popup->isVisible()) {
+            found.push_back(popup);
+        }
+    }
+    return found;
+}
+
+void closeNotices() {
+    for (NoticePopup* popup : notices()) {
+        popup->close();
+    }
+    QApplication::processEvents();
+}
+
 void save(QWidget* widget, const QString& file) {
     QApplication::processEvents();
     if (!widget->grab().save(file)) {
@@ -76,8 +104,12 @@ int run(const QString& out) {
     std::filesystem::create_directories(folder / "db");
     const std::string dataDirectory = pathToGbk(folder);
 
+    // Orders of the last day, so that the list shows time left, warnings and expired ones.
+    const std::int64_t now = currentUnixTime();
+    sim::SimConfig config;
+    config.baseTime = now - 21 * 3600;
     sim::SimServer server;
-    const std::string base = server.start(sim::SimConfig{});
+    const std::string base = server.start(config);
     if (base.empty()) {
         std::fprintf(stderr, "app_screenshots: %s\n", server.lastError().c_str());
         return 1;
@@ -104,6 +136,26 @@ int run(const QString& out) {
         c.updateOrders->click();
         waitFor([&] { return window.orderModel().rowCount() > 0 && c.updateOrders->isEnabled(); },
                 30000);
+        closeNotices();
+        // Two orders arrive at the first shop: the next update names them.
+        const std::vector<std::string> shops = server.shopNames();
+        for (int i = 0; i < 2; ++i) {
+            sim::SimOrder order = server.shop(shops.front())->orders.at(0);
+            order.orderSn = "991231-" + std::to_string(100000000000000 + i);
+            order.groupOrderId = std::to_string(9000000000000000 + i);
+            order.orderTime = now - 300 * (i + 1);
+            order.goodsName = i == 0 ? gbkToUtf8("加厚珊瑚绒毛毯") : order.goodsName;
+            server.addOrder(shops.front(), order);
+        }
+        const int before = window.orderModel().rowCount();
+        c.updateOrders->click();
+        waitFor(
+            [&] { return window.orderModel().rowCount() > before && c.updateOrders->isEnabled(); },
+            30000);
+        if (waitFor([] { return !notices().empty(); }, 5000)) {
+            save(notices().front(), out + QStringLiteral("/notification.png"));
+        }
+        closeNotices();
         QTest::qWait(1500);  // a tick or two of the countdown
 
         save(&window, out + QStringLiteral("/page0-shops.png"));
@@ -114,6 +166,29 @@ int run(const QString& out) {
         }
         program.state().setCurrentOrderRow(2);
         save(&window, out + QStringLiteral("/page1-orders.png"));
+        // Sorted by time left, most first (two clicks on its title): the new orders on top, bold.
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);
+        c.orderList->scrollToTop();
+        save(&window, out + QStringLiteral("/page1-orders-by-time-left.png"));
+        c.orderList->header()->sectionClicked(kTimeLeftColumn);  // back to store order
+
+        // The sheet of the checked orders' codes, its first page as a picture.
+        for (int row = 0; row < 12; ++row) {
+            program.state().setOrderChecked(row, true);
+        }
+        const QString pdf = QDir(out).filePath(QStringLiteral("qr-sheet.pdf"));
+        if (writeQrSheet(checkedOrderSheetEntries(program.context(), now), pdf,
+                         orderTimeText(std::to_string(now)))) {
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-r"), QStringLiteral("60"), QStringLiteral("-png"),
+                               QStringLiteral("-singlefile"), pdf,
+                               QDir(out).filePath(QStringLiteral("qr-sheet-page1"))});
+            QFile::remove(pdf);
+            std::printf("%s\n",
+                        qPrintable(QDir(out).filePath(QStringLiteral("qr-sheet-page1.png"))));
+        }
+        program.state().setAllOrdersChecked(false);
 
         window.navigateTo(Page::kSettings);
         save(&window, out + QStringLiteral("/page2-settings.png"));
@@ -126,6 +201,9 @@ int run(const QString& out) {
                     poll.stop();
                     QTest::qWait(300);
                     save(qr, out + QStringLiteral("/qr-window.png"));
+                    qr->resize(520, 547);  // the code is drawn anew at the larger size
+                    QTest::qWait(300);
+                    save(qr, out + QStringLiteral("/qr-window-large.png"));
                     qr->reject();
                 }
             }

@@ -45,8 +45,10 @@ TEST(WindowRows, ColumnIndexReachesTheNamedCell) {
     EXPECT_EQ(order.groupId, "4");
     EXPECT_EQ(order.time, "5");
     EXPECT_EQ(order.address, "11");
-    EXPECT_EQ(order.mutableColumn(12), nullptr);
+    EXPECT_EQ(order.timeLeft, "12");
+    EXPECT_EQ(order.mutableColumn(13), nullptr);
     EXPECT_STREQ(kOrderColumns[4].title, "团号");
+    EXPECT_STREQ(kOrderColumns[12].title, "剩余时间");
     EXPECT_STREQ(kShopColumns[5].title, "登录缓存");
 }
 

@@ -13,7 +13,7 @@ import io
 import json
 import sys
 
-NAMES = ["shop", "order", "variant", "goods", "group", "time", "receiver", "link"]
+NAMES = ["shop", "order", "variant", "goods", "group", "time", "receiver", "link", "time_left"]
 
 
 def expected_rows(path):
@@ -29,7 +29,7 @@ def read_csv(data):
         raise AssertionError("no byte-order mark")
     text = data[3:].decode("utf-8")  # strict: invalid UTF-8 fails here
     rows = list(csv.reader(io.StringIO(text, newline=""), strict=True))
-    if rows[0] != ["店名", "订单", "套餐", "商品", "团号", "时间", "地址", "分享链接"]:
+    if rows[0] != ["店名", "订单", "套餐", "商品", "团号", "时间", "地址", "分享链接", "剩余时间"]:
         raise AssertionError("header row: %r" % rows[0])
     # Every record ends in CRLF; line breaks inside a field are kept as they are.
     if not text.endswith("\r\n"):

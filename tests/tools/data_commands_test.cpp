@@ -14,6 +14,7 @@
 #include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "orders/order_record.h"
+#include "orders/time_left.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -92,6 +93,11 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
         {{u8text("综合配置/更新特征"), "a\rb"}, 1},
         {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, 1},
         {{u8text("综合配置/更新特征"), std::string(kProfileValueLimit + 1, 'a')}, 1},
+        {{u8text("综合配置/成团时限"), "0"}, 1},
+        {{u8text("综合配置/成团时限"), "1.5"}, 1},
+        {{u8text("综合配置/提醒时限"), "8761"}, 1},
+        {{u8text("综合配置/提醒时限"), "2h"}, 1},
+        {{u8text("综合配置/新单通知"), "1"}, 1},
         {{u8text("综合配置/别的"), "1"}, 2},
         {{u8text("综合配置/更新特征"), "a", "b"}, 2},
         {{"--all"}, 2},
@@ -108,6 +114,12 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
     ASSERT_EQ(tool({"config", folder(), u8text("综合配置/同时更新店铺数"), "1"}).exitCode, 0);
     EXPECT_EQ(parallelShopCount(paths().settingsPath), 1);
     EXPECT_EQ(tool({"config", folder() + "/missing"}).exitCode, 1);
+    for (const auto& [key, value] :
+         {std::pair{"综合配置/成团时限", "36"}, std::pair{"综合配置/提醒时限", "0"},
+          std::pair{"综合配置/新单通知", "假"}}) {
+        EXPECT_EQ(tool({"config", folder(), u8text(key), u8text(value)}).exitCode, 0) << key;
+        EXPECT_EQ(tool({"config", folder(), u8text(key)}).out, u8text(value) + "\n");
+    }
 }
 
 TEST_F(DataCommandsTest, DataDirOptionNamesTheFolderForEverySubcommand) {
@@ -175,17 +187,23 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
         for (int f = 1; f <= OrderRecord::kFieldCount; ++f) {
             row.push_back(gbkToUtf8(r.field(f)));
         }
-        row.push_back("");  // the share link, below
+        row.push_back("");                       // the share link, below
+        row.push_back(gbkToUtf8(kExpiredText));  // orders of 2024: their groups ran out
         rows.push_back(row);
     }
-    // The share links, from the tsv form (its last column, never changed there).
+    // The share links, from the tsv form (its column before the last, never changed there).
     std::istringstream tsv(tsvOut);
     std::string line;
     std::getline(tsv, line);  // header
     for (auto& row : rows) {
         ASSERT_TRUE(std::getline(tsv, line));
-        row.back() = line.substr(line.rfind('\t') + 1);
-        EXPECT_NE(row.back().find("group_order_id=" + row[4]), std::string::npos) << row.back();
+        const std::size_t lastTab = line.rfind('\t');
+        ASSERT_NE(lastTab, std::string::npos);
+        EXPECT_EQ(line.substr(lastTab + 1), row.back());
+        const std::size_t linkTab = line.rfind('\t', lastTab - 1);
+        std::string& link = row[row.size() - 2];
+        link = line.substr(linkTab + 1, lastTab - linkTab - 1);
+        EXPECT_NE(link.find("group_order_id=" + row[4]), std::string::npos) << link;
     }
     EXPECT_FALSE(std::getline(tsv, line)) << "one tsv line per order: " << line;
 

@@ -88,13 +88,16 @@ TEST_F(MonitorCommandsTest, UpdateCountsShownAndHiddenAndOrdersListsThemWithThei
 
     const ToolRun update = tool({"update", folder()});
     EXPECT_EQ(update.exitCode, 0) << update.err;
-    EXPECT_EQ(update.out, "orders=3 shown=2 hidden=1\n");
+    EXPECT_EQ(update.out, "orders=3 shown=2 hidden=1 new=3\n");
+    EXPECT_EQ(tool({"update", folder()}).out, "orders=3 shown=2 hidden=1 new=0\n");
 
     const std::vector<std::string> shown = lines(tool({"orders", folder()}).out);
     const std::vector<std::string> all = lines(tool({"orders", folder(), "--all"}).out);
     ASSERT_EQ(shown.size(), 3u);
     ASSERT_EQ(all.size(), 4u);
-    EXPECT_EQ(all[0], gbkToUtf8("店名\t订单\t套餐\t商品\t团号\t时间\t地址\t分享链接"));
+    EXPECT_EQ(all[0], gbkToUtf8("店名\t订单\t套餐\t商品\t团号\t时间\t地址\t分享链接\t剩余时间"));
+    // The simulator's orders are of 2024: their groups have run out.
+    EXPECT_TRUE(all[1].ends_with(gbkToUtf8("\t已超时"))) << all[1];
     EXPECT_EQ(all[2].find(hiddenOrder.orderSn) != std::string::npos, true);
     EXPECT_EQ(shown[2].find(hiddenOrder.orderSn), std::string::npos);
     const std::string link =

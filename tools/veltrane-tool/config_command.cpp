@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/order_alerts.h"
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
 #include "config/settings.h"
@@ -33,7 +34,7 @@ namespace {
 
 constexpr const char* kUsage = "config [DATA_DIR] [SECTION/KEY [VALUE]]";
 
-enum class ValueRule { kAny, kInterval, kSwitch, kShopCount };
+enum class ValueRule { kAny, kInterval, kSwitch, kShopCount, kGroupHours, kWarnHours };
 
 struct KnownSetting {
     std::string_view section;  // GBK
@@ -49,6 +50,9 @@ const std::vector<KnownSetting>& knownSettings() {
         {kSettingsSection, kNoticeKey, "假", ValueRule::kSwitch},
         {kSettingsSection, kParallelShopsKey, std::to_string(kDefaultParallelShops),
          ValueRule::kShopCount},
+        {kSettingsSection, kGroupLimitKey, "24", ValueRule::kGroupHours},
+        {kSettingsSection, kWarnLimitKey, "2", ValueRule::kWarnHours},
+        {kSettingsSection, kNewOrderNoticeKey, "真", ValueRule::kSwitch},
         {"服务地址", "商家后台", defaultBackOfficeAddress(), ValueRule::kAny},
         {"服务地址", "移动商城", defaultStorefrontAddress(), ValueRule::kAny},
         {"服务地址", "计数页面", "", ValueRule::kAny},
@@ -92,6 +96,16 @@ std::optional<std::string> storableValue(const KnownSetting& setting, const std:
         (decimalValue(gbk) < 1 || decimalValue(gbk) > kMaxParallelShops)) {
         problem = "the value must be a number from 1 to " + std::to_string(kMaxParallelShops);
         return std::nullopt;
+    }
+    if (setting.rule == ValueRule::kGroupHours || setting.rule == ValueRule::kWarnHours) {
+        // Whole hours as the program reads them; anything else would count as the default.
+        const int lowest = setting.rule == ValueRule::kGroupHours ? 1 : 0;
+        const bool digits =
+            !gbk.empty() && gbk.find_first_not_of("0123456789") == std::string::npos;
+        if (!digits || gbk.size() > 4 || decimalValue(gbk) < lowest || decimalValue(gbk) > 8760) {
+            problem = "the value must be whole hours from " + std::to_string(lowest) + " to 8760";
+            return std::nullopt;
+        }
     }
     if (setting.rule == ValueRule::kSwitch && gbk != "真" && gbk != "假") {
         problem = gbkToUtf8("the value must be 真 or 假");

@@ -30,7 +30,8 @@ std::unique_ptr<MonitorFolder> MonitorFolder::open(const std::optional<std::stri
         }
         paths = prepared.paths;
         if (!createOrderStoreIfMissing(paths.orderStorePath)) {
-            err << "veltrane-tool: the order store cannot be created in " << folder->string() << "/db\n";
+            err << "veltrane-tool: the order store cannot be created in " << folder->string()
+                << "/db\n";
             return nullptr;
         }
     }

@@ -9,13 +9,13 @@ namespace veltrane::tool {
 namespace {
 
 constexpr std::array<const char*, kOrderColumnCount> kJsonNames{
-    "shop", "order", "variant", "goods", "group", "time", "receiver", "link"};
+    "shop", "order", "variant", "goods", "group", "time", "receiver", "link", "time_left"};
 
 }  // namespace
 
 const OrderColumns& orderColumnTitles() {
-    static const OrderColumns titles{"店名", "订单", "套餐", "商品",
-                                     "团号", "时间", "地址", "分享链接"};
+    static const OrderColumns titles{"店名", "订单", "套餐",     "商品",    "团号",
+                                     "时间", "地址", "分享链接", "剩余时间"};
     return titles;
 }
 

@@ -1,12 +1,12 @@
 // The forms `veltrane-tool orders` writes its rows in. A row is the seven fields of an order
-// record and its share link, GBK as stored; every form writes UTF-8.
+// record, its share link and its time left (剩余时间), GBK as stored; every form writes UTF-8.
 //   csv:  a UTF-8 byte-order mark, then a header line and one line per order, every field in
 //         double quotes (a quote doubled), CRLF after each record, line breaks inside a field
 //         kept inside its quotes: the form spreadsheet programs open as it is. A field that
 //         starts with =, +, -, @, TAB or CR gets a leading ' so that no spreadsheet takes it
 //         for a formula.
 //   json: one JSON object per line with the fields shop, order, variant, goods, group, time,
-//         receiver and link; control characters escaped, invalid GBK bytes as U+FFFD.
+//         receiver, link and time_left; control characters escaped, invalid GBK bytes as U+FFFD.
 #pragma once
 
 #include <array>
@@ -15,10 +15,10 @@
 
 namespace veltrane::tool {
 
-inline constexpr int kOrderColumnCount = 8;  // the seven fields and the share link
+inline constexpr int kOrderColumnCount = 9;  // the seven fields, the share link, the time left
 using OrderColumns = std::array<std::string, kOrderColumnCount>;
 
-// The column titles of the tsv and csv header line (GBK): 店名 ... 地址 分享链接.
+// The column titles of the tsv and csv header line (GBK): 店名 ... 地址 分享链接 剩余时间.
 const OrderColumns& orderColumnTitles();
 
 void writeCsvStart(std::ostream& out);  // the byte-order mark and the header line

@@ -1,13 +1,15 @@
-// veltrane-tool orders: the stored orders of a data folder, the seven fields and the share
-// link of each. tsv (the default): tab-separated lines under a header, tabs and line breaks of
-// a field turned into spaces; csv and json: see order_formats.h. The receiver feature of the
-// settings hides orders as in the order list, unless --all is given.
+// veltrane-tool orders: the stored orders of a data folder, the seven fields, the share link
+// and the time left (剩余时间, at the system's time under the settings' limits) of each. tsv (the
+// default): tab-separated lines under a header, tabs and line breaks of a field turned into spaces;
+// csv and json: see order_formats.h. The receiver feature of the settings hides orders as in the
+// order list, unless --all is given.
 #include <string>
 
 #include "links/share_link.h"
 #include "monitor_folder.h"
 #include "order_formats.h"
 #include "orders/order_store.h"
+#include "orders/order_time_left.h"
 #include "text/charset.h"
 #include "text/text_cut.h"
 #include "tool_commands.h"
@@ -15,6 +17,9 @@
 namespace veltrane::tool {
 
 namespace {
+
+constexpr int kLinkColumn = 7;
+constexpr int kTimeLeftColumn = 8;
 
 constexpr const char* kUsage = "orders [DATA_DIR] [--all] [--format tsv|csv|json]";
 
@@ -73,6 +78,8 @@ int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::
         err << "veltrane-tool: the order store cannot be opened\n";
         return kExitFailure;
     }
+    const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
+    const std::int64_t now = context.clock.unixTime();
     const OrderFormat form = format.value_or(OrderFormat::kTsv);
     if (form == OrderFormat::kTsv) {
         writeTsvRow(orderColumnTitles(), out);
@@ -91,7 +98,8 @@ int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::
         OrderRow row;
         row.shopName = record.shopName;
         row.groupId = record.groupId;
-        columns[kOrderColumnCount - 1] = links.linkOf(row);
+        columns[kLinkColumn] = links.linkOf(row);
+        columns[kTimeLeftColumn] = timeLeftOf(record.time, now, limits).text;
         if (form == OrderFormat::kTsv) {
             writeTsvRow(columns, out);
         } else if (form == OrderFormat::kCsv) {

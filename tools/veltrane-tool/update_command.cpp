@@ -1,7 +1,8 @@
 // veltrane-tool update: one order update of every shop of a data folder, followed by the
-// order-list reload; prints "orders=N shown=S hidden=H". Exits 1, naming each failed shop on
-// standard error, when a shop could not be fetched or the store could not be written. While it
-// runs, a one-line progress display goes to standard error when that is a terminal.
+// order-list reload; prints "orders=N shown=S hidden=H new=W", W the orders whose numbers the
+// store did not hold before. Exits 1, naming each failed shop on standard error, when a shop
+// could not be fetched or the store could not be written. While it runs, a one-line progress
+// display goes to standard error when that is a terminal.
 #include <unistd.h>
 
 #include <iostream>
@@ -61,7 +62,8 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     }
     const int total = data->context().orderTotal.load();
     const int shown = data->window().orderRowCount();
-    out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown << "\n";
+    out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
+        << " new=" << data->context().newOrderNumbers().size() << "\n";
     return report.ok() && notices == 0 ? kExitOk : kExitFailure;
 }
 

@@ -1,0 +1,49 @@
+#include "app/time_left_sorting.h"
+
+#include <QHeaderView>
+#include <QTreeView>
+
+namespace veltrane {
+
+void enableTimeLeftSorting(QTreeView* view, OrderTableModel* model) {
+    QHeaderView* header = view->header();
+    header->setSectionsClickable(true);
+    header->setSortIndicatorShown(false);
+    QObject::connect(header, &QHeaderView::sectionClicked, view, [view, model](int section) {
+        QHeaderView* header = view->header();
+        if (section != kTimeLeftColumn) {
+            // The header moves its arrow on every click; put it back where the sort is.
+            header->blockSignals(true);
+            if (model->timeLeftSort()) {
+                header->setSortIndicator(kTimeLeftColumn, *model->timeLeftSort()
+                                                              ? Qt::AscendingOrder
+                                                              : Qt::DescendingOrder);
+            }
+            header->blockSignals(false);
+            return;
+        }
+        const QModelIndex current = view->currentIndex();
+        const int storeRow = current.isValid() ? model->storeRow(current.row()) : -1;
+        std::optional<bool> next;
+        if (!model->timeLeftSort()) {
+            next = true;
+        } else if (*model->timeLeftSort()) {
+            next = false;
+        }
+        model->sortByTimeLeft(next);
+        header->blockSignals(true);
+        header->setSortIndicatorShown(next.has_value());
+        if (next) {
+            header->setSortIndicator(kTimeLeftColumn,
+                                     *next ? Qt::AscendingOrder : Qt::DescendingOrder);
+        }
+        header->blockSignals(false);
+        if (storeRow >= 0) {  // the current row stays current where it now shows
+            view->selectionModel()->setCurrentIndex(
+                model->index(model->viewRow(storeRow), 0),
+                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        }
+    });
+}
+
+}  // namespace veltrane

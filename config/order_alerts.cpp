@@ -1,0 +1,38 @@
+#include "config/order_alerts.h"
+
+#include <algorithm>
+#include <string>
+
+#include "config/settings.h"
+#include "core/decimal_value.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr int kMostHours = 8760;  // a year
+
+int hoursValue(const ProfileDocument& settings, std::string_view key, int lowest, int fallback) {
+    const std::string text = settings.value(kSettingsSection, key);
+    if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return fallback;
+    }
+    const std::int64_t hours = decimalValue(text);
+    return hours < lowest || hours > kMostHours ? fallback : static_cast<int>(hours);
+}
+
+}  // namespace
+
+OrderAlertSettings orderAlertSettings(const ProfileDocument& settings) {
+    OrderAlertSettings alerts;
+    alerts.groupHours = hoursValue(settings, kGroupLimitKey, 1, alerts.groupHours);
+    alerts.warnHours = hoursValue(settings, kWarnLimitKey, 0, alerts.warnHours);
+    alerts.notifyNewOrders = settings.value(kSettingsSection, kNewOrderNoticeKey, "真") != "假";
+    return alerts;
+}
+
+OrderAlertSettings loadOrderAlertSettings(std::string_view path) {
+    return orderAlertSettings(ProfileDocument::load(path));
+}
+
+}  // namespace veltrane

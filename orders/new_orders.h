@@ -1,0 +1,44 @@
+// New orders of an update: the orders whose numbers were not in the store before it, the
+// desktop notification that names them, and the marks of their rows in the order list.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_set>
+#include <vector>
+
+#include "core/app_context.h"
+#include "core/notifier.h"
+#include "orders/order_record.h"
+
+namespace veltrane {
+
+inline constexpr std::string_view kNewOrderNoticeTitle = "新增待成团订单";
+
+// The records of `after` (the store written by an update) whose order number was neither in
+// the store before the update (`numbersBefore`) nor carried over from a shop whose fetch
+// failed (`carriedOver`), in store order, each number once. Records without a number are
+// never new: nothing tells them apart.
+std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& numbersBefore,
+                                       const std::vector<OrderRecord>& after,
+                                       const std::unordered_set<std::string>& carriedOver);
+
+// The goods name of a goods text "id[name]": the text inside the outer brackets, the whole
+// text when it has none.
+std::string goodsName(std::string_view goods);
+
+// After an update has written `stored` to the store: the new orders (findNewOrders) become
+// the context's newOrderNumbers, marked in the list until the next update, and when there
+// are any and 新单通知 is on (settings) `notifier` shows kNewOrderNoticeTitle with
+// newOrderNoticeText. Gives the number of new orders.
+std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
+                              const std::unordered_set<std::string>& numbersBefore,
+                              const std::vector<OrderRecord>& stored,
+                              const std::unordered_set<std::string>& carriedOver);
+
+// The notification text of new orders (GBK): one line per shop in order of first appearance,
+// "店铺 2单：goods name of its first new order"; after five shops one more line counts the
+// rest. Empty for no orders.
+std::string newOrderNoticeText(const std::vector<OrderRecord>& newOrders);
+
+}  // namespace veltrane

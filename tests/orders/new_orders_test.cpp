@@ -1,0 +1,132 @@
+// New orders of an update and the text of their notification.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include <filesystem>
+
+#include <unistd.h>
+
+#include "config/profile_file.h"
+#include "core/data_directory.h"
+#include "core/fake_services.h"
+#include "core/memory_window_state.h"
+#include "orders/new_orders.h"
+
+namespace veltrane {
+namespace {
+
+OrderRecord order(const std::string& shop, const std::string& number,
+                  const std::string& goods = "1[货]") {
+    OrderRecord record;
+    record.shopName = shop;
+    record.orderSn = number;
+    record.goods = goods;
+    return record;
+}
+
+std::vector<std::string> numbers(const std::vector<OrderRecord>& records) {
+    std::vector<std::string> out;
+    for (const OrderRecord& record : records) {
+        out.push_back(record.orderSn);
+    }
+    return out;
+}
+
+TEST(FindNewOrders, ByNumberNotByCountOrPlace) {
+    using Numbers = std::vector<std::string>;
+    const struct {
+        const char* name;
+        std::unordered_set<std::string> before;
+        Numbers after;
+        std::unordered_set<std::string> carried;
+        Numbers expected;
+    } cases[] = {
+        {"first update", {}, {"a", "b"}, {}, {"a", "b"}},
+        {"nothing new", {"a", "b"}, {"a", "b"}, {}, {}},
+        {"one new", {"a", "b"}, {"a", "b", "c"}, {}, {"c"}},
+        {"one filled, one new: same count", {"a", "b"}, {"b", "c"}, {}, {"c"}},
+        {"reordered", {"a", "b", "c"}, {"c", "a", "b"}, {}, {}},
+        {"all filled", {"a", "b"}, {}, {}, {}},
+        {"carried over from a failed shop", {}, {"a", "b", "c"}, {"a", "b"}, {"c"}},
+        {"carried over and stored before", {"a"}, {"a", "b"}, {"a"}, {"b"}},
+        {"listed twice", {}, {"c", "c"}, {}, {"c"}},
+        {"no number", {}, {"", "d"}, {}, {"d"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<OrderRecord> after;
+        for (const std::string& number : c.after) {
+            after.push_back(order("店", number));
+        }
+        EXPECT_EQ(numbers(findNewOrders(c.before, after, c.carried)), c.expected) << c.name;
+    }
+}
+
+TEST(GoodsName, InsideTheBrackets) {
+    EXPECT_EQ(goodsName("123[保温杯]"), "保温杯");
+    EXPECT_EQ(goodsName("123[杯[大号]]"), "杯[大号]");
+    EXPECT_EQ(goodsName("123[]"), "");
+    EXPECT_EQ(goodsName("无括号"), "无括号");
+    EXPECT_EQ(goodsName("]x["), "]x[");
+}
+
+TEST(NewOrderNoticeText, CountsPerShopWithTheFirstGoods) {
+    EXPECT_EQ(newOrderNoticeText({}), "");
+    EXPECT_EQ(newOrderNoticeText({order("甲店", "1", "11[毛巾]"), order("乙店", "2", "22[牙刷]"),
+                                  order("甲店", "3", "33[拖鞋]")}),
+              "甲店 2单：毛巾\n乙店 1单：牙刷");
+}
+
+TEST(NewOrderNoticeText, CountsTheShopsBeyondFive) {
+    std::vector<OrderRecord> orders;
+    for (int shop = 1; shop <= 7; ++shop) {
+        for (int i = 0; i < shop; ++i) {
+            orders.push_back(order("店" + std::to_string(shop), std::to_string(shop * 10 + i)));
+        }
+    }
+    EXPECT_EQ(newOrderNoticeText(orders),
+              "店1 1单：货\n店2 2单：货\n店3 3单：货\n店4 4单：货\n店5 5单：货\n另有2家店铺共13单");
+}
+
+class AnnounceNewOrdersTest : public ::testing::Test {
+  protected:
+    AnnounceNewOrdersTest() {
+        root_ = std::filesystem::temp_directory_path() /
+                ("veltrane-new-orders-" + std::to_string(::getpid()));
+        std::filesystem::remove_all(root_);
+        std::filesystem::create_directories(root_);
+        context.setPaths(prepareDataDirectory(root_.string()).paths);
+    }
+    ~AnnounceNewOrdersTest() override { std::filesystem::remove_all(root_); }
+
+    std::filesystem::path root_;
+    MemoryWindowState window;
+    FakeServices fakes;
+    AppContext context{window, fakes.services()};
+    RecordingNotifier notifier;
+};
+
+TEST_F(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
+    const std::vector<OrderRecord> stored{order("甲店", "1", "11[毛巾]"),
+                                          order("甲店", "2", "22[牙刷]"),
+                                          order("乙店", "3", "33[拖鞋]")};
+    EXPECT_EQ(announceNewOrders(context, notifier, {"1"}, stored, {"3"}), 1u);
+    EXPECT_EQ(context.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
+    EXPECT_EQ(notifier.notices(),
+              (std::vector<RecordingNotifier::Notice>{{"新增待成团订单", "甲店 1单：牙刷"}}));
+
+    // Nothing new: the marks go, no notice.
+    EXPECT_EQ(announceNewOrders(context, notifier, {"1", "2", "3"}, stored, {}), 0u);
+    EXPECT_TRUE(context.newOrderNumbers().empty());
+    EXPECT_EQ(notifier.notices().size(), 1u);
+
+    writeProfileValue(context.settingsPath(), "综合配置", "新单通知", "假");
+    EXPECT_EQ(announceNewOrders(context, notifier, {}, stored, {}), 3u);
+    EXPECT_EQ(context.newOrderNumbers().size(), 3u);  // still marked in the list
+    EXPECT_EQ(notifier.notices().size(), 1u);
+}
+
+}  // namespace
+}  // namespace veltrane
