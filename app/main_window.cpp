@@ -150,10 +150,8 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
       confirmationTimeoutMs_(kDefaultMessageTimeoutMs) {
     setWindowTitle(QStringLiteral("Veltrane"));
     setFont(windowFont());
-    // The form is 1269 x 603 at 50,50; the window is created 550 high, and kTimeLeftWidth wider
-    // than the form so that the order list shows its 剩余时间 column beside the form's twelve.
-    // Both are outer sizes, frame included: the client area is what is left once the frame is
-    // known (fitOuterSize).
+    // The form is 1269 x 603 at 50,50; the window is created 550 high. Both are outer sizes, frame
+    // included: the client area is what is left once the frame is known (fitOuterSize).
     move(50, 50);
     setFixedSize(kOuterSize);
     setWindowFlag(Qt::WindowMaximizeButtonHint, false);
@@ -162,8 +160,7 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     orderModel_ = new OrderTableModel(kOrderColumns, this);
 
     buildNavigation();
-    c_.tabs =
-        place(new QTabWidget(this), u"选择夹1", 8, 40, 1248 + MainWindow::kTimeLeftWidth, 488);
+    c_.tabs = place(new QTabWidget(this), u"选择夹1", 8, 40, 1248, 488);
     c_.tabs->setDocumentMode(true);
     const char16_t* pageTitles[] = {u"店铺登录", u"待团订单", u"软件设置", u"新增店铺"};
     QWidget* pages[4];
@@ -252,8 +249,7 @@ void MainWindow::buildOrderPage(QWidget* page) {
     c_.showAllOrders = button(page, u"按钮_订单_显示全部", 839, 5, 264, 24,
                               u"无视软件设置的屏蔽设置,显示出所有未成团订单");
     c_.filterOrders = button(page, u"按钮_订单_筛选", 1104, 5, 136, 24, u"按照筛选条件过滤");
-    c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232 + MainWindow::kTimeLeftWidth, 432,
-                            orderModel_);
+    c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232, 432, orderModel_);
     enableTimeLeftSorting(c_.orderList, orderModel_);
 }
 

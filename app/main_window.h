@@ -1,12 +1,12 @@
 // The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: its outer size of 1349 x 550 (frame
+// timers, the tray icon, and the window's own behaviour: its outer size of 1269 x 550 (frame
 // included, so the client area follows the window manager's frame), navigation, minimise to
 // the tray, restore from it, the close confirmation and the contact link.
 //
-// The window is the form's 1269 wide plus kTimeLeftWidth, and so is the order list, whose last
-// column 剩余时间 (after the form's twelve) sorts the list by time left on a click on its
-// title (app/time_left_sorting.h).
+// The order list's twelve columns fill its width; its last column 剩余时间 (after them) is
+// reached with the list's horizontal scroll bar and sorts the list by time left on a click on
+// its title (app/time_left_sorting.h).
 #pragma once
 
 #include <QPointer>
@@ -85,9 +85,7 @@ class MainWindow : public QWidget {
 
   public:
     // The window's outer size, frame included.
-    // The width of the order list's 剩余时间 column (kOrderColumns), added to the form's.
-    static constexpr int kTimeLeftWidth = 80;
-    static constexpr QSize kOuterSize{1269 + kTimeLeftWidth, 550};
+    static constexpr QSize kOuterSize{1269, 550};
 
     // `messages` shows the window's own confirmations (closing, contact link).
     explicit MainWindow(TimedMessenger& messages, QWidget* parent = nullptr);

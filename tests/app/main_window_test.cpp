@@ -76,7 +76,7 @@ const ControlCase kControls[] = {
     {u"导航_备用按钮"_s, kWindow, {332, 8, 100, 20}, u"备用按钮"_s, true},
     {u"滑动"_s, kWindow, {8, 34, 100, 2}, {}},
     {u"图片框1"_s, kWindow, {14, 34, 9999, 2}, {}},
-    {u"选择夹1"_s, kWindow, {8, 40, 1248 + 80, 488}, {}},  // 80: the 剩余时间 column
+    {u"选择夹1"_s, kWindow, {8, 40, 1248, 488}, {}},
     {u"按钮_增加店铺"_s, 0, {8, 8, 80, 24}, u"增加新的店铺"_s},
     {u"按钮_检测在线"_s, 0, {90, 8, 128, 24}, u"手动检测店铺在线状态"_s},
     {u"按钮_更新订单"_s, 0, {220, 8, 144, 24}, u"一键提前更新待成团订单"_s},
@@ -102,7 +102,7 @@ const ControlCase kControls[] = {
      {839, 5, 264, 24},
      u"无视软件设置的屏蔽设置,显示出所有未成团订单"_s},
     {u"按钮_订单_筛选"_s, 1, {1104, 5, 136, 24}, u"按照筛选条件过滤"_s},
-    {u"超级列表框_订单"_s, 1, {8, 32, 1232 + 80, 432}, {}},
+    {u"超级列表框_订单"_s, 1, {8, 32, 1232, 432}, {}},
     {u"透明标签3"_s, 2, {8, 9, 152, 24}, u"未成团订单更新间隔(/分钟):"_s},
     {u"编辑框_更新间隔"_s, 2, {160, 8, 80, 24}, u""_s},
     {u"透明标签4"_s, 2, {8, 37, 168, 24}, u"更新时根据收件特征显示订单:"_s},
@@ -169,8 +169,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTable) {
 TEST_F(MainWindowTest, WindowPagesAndTimers) {
     EXPECT_EQ(window.windowTitle(), u"Veltrane"_s);
     // The outer size, frame included.
-    ASSERT_TRUE(
-        waitUntil([&] { return window.frameGeometry().size() == QSize(1269 + 80, 550); }, 2000))
+    ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }, 2000))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     auto* tabs = control<QTabWidget>(u"选择夹1"_s);
     ASSERT_EQ(tabs->count(), 4);

@@ -114,7 +114,7 @@ class ProgramTest : public ::testing::Test {
 
 TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
     startProgram();
-    EXPECT_EQ(program->window().frameGeometry().size(), QSize(1269 + 80, 550));
+    EXPECT_EQ(program->window().frameGeometry().size(), QSize(1269, 550));
     EXPECT_EQ(program->window().shopModel().rowCount(), 2);
     EXPECT_EQ(c().shopNavigation->text(), u"店铺登录[2/2]"_s);
     EXPECT_EQ(c().countdownTimer->interval(), 1000);
