@@ -145,7 +145,7 @@ std::string requestWithCookies(const std::string& url, std::string* cookies,
         transfer.stop = options.stop;
         transfer.deadline = deadline;
         transfer.maxAnswerBytes = options.maxAnswerBytes;
-        prepareHeaders(buildRequestHeaders(options.extraHeaders, options.method, cookieText,
+        prepareHeaders(buildRequestHeaders(options.extraHeaders, method, cookieText,
                                            options.completeHeaders, options.normalizeNames),
                        transfer);
         exchange = performHttpTransfer(transfer);

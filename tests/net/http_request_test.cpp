@@ -22,6 +22,7 @@ using test::requestBody;
 using test::requestLine;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using ::testing::Not;
 
 RawHttpServer::Responder always(std::string reply) {
     return [reply](const std::string&) { return reply; };
@@ -224,6 +225,9 @@ TEST(HttpRequest, PostRedirectedBy302ContinuesAsGet) {
     EXPECT_EQ(httpRequest(server.baseUrl() + "/a", options), "final");
     ASSERT_EQ(server.requests().size(), 2u);
     EXPECT_EQ(requestLine(server.requests()[1]), "GET /b HTTP/1.1");
+    // The GET hop has no body, so none of the lines that describe one.
+    EXPECT_THAT(linesNamed(server.requests()[0], "Content-Type"), Not(IsEmpty()));
+    EXPECT_THAT(linesNamed(server.requests()[1], "Content-Type"), IsEmpty());
 }
 
 TEST(HttpRequest, ZeroByteEndsTheTextButNotTheBytes) {
