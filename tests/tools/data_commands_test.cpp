@@ -18,15 +18,12 @@
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 #include "tool_commands.h"
+#include "tool_run.h"
 
 namespace veltrane {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;  // UTF-8
-    std::string err;
-};
+using testing::ToolRun;
 
 // Narrow literals here are GBK; the terminal speaks UTF-8.
 std::string u8text(const char* gbk) {
@@ -35,12 +32,7 @@ std::string u8text(const char* gbk) {
 
 class DataCommandsTest : public MonitorFixture {
   protected:
-    ToolRun tool(std::vector<std::string> args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = tool::runTool(args, out, err);
-        return ToolRun{code, out.str(), err.str()};
-    }
+    ToolRun tool(const std::vector<std::string>& args) { return testing::runToolCommand(args); }
 
     std::string folder() { return gbkToUtf8(paths().dataDirectory); }
     std::string settingsBytes() { return fileBytes(paths().settingsPath); }

@@ -10,24 +10,16 @@
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 #include "tool_commands.h"
+#include "tool_run.h"
 
 namespace veltrane {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;  // UTF-8
-    std::string err;
-};
+using testing::ToolRun;
 
 class MonitorCommandsTest : public MonitorFixture {
   protected:
-    ToolRun tool(std::vector<std::string> args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = tool::runTool(args, out, err);
-        return ToolRun{code, out.str(), err.str()};
-    }
+    ToolRun tool(const std::vector<std::string>& args) { return testing::runToolCommand(args); }
 
     std::string folder() { return paths().dataDirectory; }
 

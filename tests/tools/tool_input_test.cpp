@@ -14,15 +14,12 @@
 #include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
+#include "tool_run.h"
 
 namespace veltrane {
 namespace {
 
-struct ToolRun {
-    int exitCode;
-    std::string out;
-    std::string err;
-};
+using testing::ToolRun;
 
 class ToolInputTest : public ::testing::Test {
   protected:
@@ -35,11 +32,8 @@ class ToolInputTest : public ::testing::Test {
     }
     void TearDown() override { std::filesystem::remove_all(dir_); }
 
-    static ToolRun tool(std::vector<std::string> args) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = tool::runTool(args, out, err);
-        return ToolRun{code, out.str(), err.str()};
+    static ToolRun tool(const std::vector<std::string>& args) {
+        return testing::runToolCommand(args);
     }
     std::string file(const std::string& name) const { return (dir_ / name).string(); }
 
