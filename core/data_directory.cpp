@@ -24,8 +24,10 @@ AppPaths makeAppPaths(std::string_view dataDirectory) {
 
 namespace {
 
-// Takes the group's and others' permission bits from a folder and everything below it
-// (links are left alone: they carry no permission of their own and may point outside).
+// Takes the group's and others' permission bits from a folder and, when the folder itself
+// had any, from everything below it (links are left alone: they carry no permission of their
+// own and may point outside). A folder that is already the owner's alone keeps everything in
+// it from others, so the common start looks at one folder, not at the browser's whole cache.
 void narrowToOwner(const std::filesystem::path& folder) {
     std::error_code error;
     const auto narrow = [](const std::filesystem::path& path) {
@@ -33,12 +35,14 @@ void narrowToOwner(const std::filesystem::path& folder) {
         if (::lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode) &&
             (info.st_mode & 077) != 0) {
             ::chmod(path.c_str(), info.st_mode & 07700);
+            return true;
         }
+        return false;
     };
-    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error))) {
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, error)) ||
+        !narrow(folder)) {
         return;
     }
-    narrow(folder);
     std::filesystem::recursive_directory_iterator entries(
         folder, std::filesystem::directory_options::skip_permission_denied, error);
     for (; !error && entries != std::filesystem::recursive_directory_iterator();

@@ -27,8 +27,8 @@ struct DataDirectoryOutcome {
 // Creates dataDirectory + "/db" (mode 0700) with any missing parent folders when it is not a
 // folder yet, and gives the paths. The data files are private to the user: the "db" folder and
 // the browser's "cache" and "cookie" folders, when they exist, lose every permission bit of
-// the group and of others, and so does everything inside them (a folder from an older version
-// or made under a wide umask is narrowed at every start). The order store itself is created next,
+// the group and of others at every start; a folder that had any (from an older version or a
+// wide umask) has everything inside it narrowed as well. The order store itself is created next,
 // from its template (createOrderStoreIfMissing in orders/order_store.h).
 DataDirectoryOutcome prepareDataDirectory(std::string_view dataDirectory);
 
