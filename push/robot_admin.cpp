@@ -136,8 +136,9 @@ RobotCheck checkRobot(const PushPaths& paths, std::string_view name, PushClock& 
     const RobotState state = answer.outcome == RobotOutcome::kDelivered   ? RobotState::kOk
                              : answer.outcome == RobotOutcome::kPermanent ? RobotState::kFailed
                                                                           : RobotState::kWaiting;
-    check.recorded = store.recordResult(
-        robot.name, RobotResult{state, utf8ToGbk(answer.message), resultTimeText(now)});
+    const std::string message = state == RobotState::kOk ? "" : utf8ToGbk(answer.message);
+    check.recorded =
+        store.recordResult(robot.name, RobotResult{state, message, resultTimeText(now)});
     return check;
 }
 
