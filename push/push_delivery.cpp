@@ -9,6 +9,7 @@
 #include "config/profile_syntax.h"
 #include "net/http_session.h"
 #include "push/delivery_queue.h"
+#include "push/grace_stop.h"
 #include "push/robot_pacing.h"
 #include "push/robot_post.h"
 #include "push/send_lock.h"
@@ -26,7 +27,8 @@ struct RunShared {
     DeliveryQueue& queue;
     const PushDeliveryOptions& options;
     std::shared_ptr<TrustStores> trustStores;
-    std::stop_token stop;
+    std::stop_token stop;          // waits
+    std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
     std::atomic<bool> queueWriteFailed{false};
     std::atomic<bool> stopped{false};
 };
@@ -66,7 +68,7 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
             result = RobotResult{RobotState::kOk, {}, now};
             return SendOutcome::kDelivered;
         }
-        if (run.stop.stop_requested()) {
+        if (run.exchangeStop.stop_requested()) {
             return SendOutcome::kStopped;  // the exchange was cut short, not answered
         }
         const bool permanent = answer.outcome == RobotOutcome::kPermanent;
@@ -85,7 +87,7 @@ void sendRobotJob(RunShared& run, RobotJob& job) {
     const RobotSettings& robot = job.robot->settings;
     HttpSession session(run.trustStores);
     RobotPacer pacer(pacedRate(robot.kind));
-    const RobotPostOptions post{run.options.caFile, &session, run.stop};
+    const RobotPostOptions post{run.options.caFile, &session, run.exchangeStop};
     for (std::size_t i = 0; i < job.messages.size(); ++i) {
         const SendOutcome outcome =
             sendOne(run, robot, job.messages[i], pacer, post, job.report.result);
@@ -171,12 +173,14 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         report.unreadable = true;
         return report;
     }
+    const GraceStop exchangeStop(stop, options.exchangeGrace);
     RunShared run{clock,
                   ledger,
                   queue,
                   options,
                   options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
-                  stop};
+                  stop,
+                  exchangeStop.token()};
     {
         std::vector<std::jthread> threads;
         for (RobotJob& job : jobs) {

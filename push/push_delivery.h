@@ -12,11 +12,12 @@
 // Messages of robots that are gone, and messages whose items the ledger shows all delivered
 // (a run killed between the two steps above), leave the queue unsent. Only one run sends a
 // folder's queue at a time (send_lock.h); a second finds it busy and sends nothing. A stop
-// request ends the run within about a second; whatever was not confirmed stays queued. A
-// message whose confirmation was lost (killed after the platform took it) may go twice;
-// none is ever lost.
+// request ends every wait at once and an exchange on the wire after its grace (3 s), so the
+// run ends within about four seconds; whatever was not confirmed stays queued. A message whose
+// confirmation was lost (killed after the platform took it) may go twice; none is ever lost.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <stop_token>
@@ -45,6 +46,9 @@ struct PushDeliveryOptions {
     // loads the trust store once). Null: one for this run.
     std::shared_ptr<TrustStores> trustStores;
     RetryPolicy retry;
+    // After a stop request, how long an exchange already on the wire may still bring its
+    // answer home (waits and back-offs end at once).
+    std::chrono::milliseconds exchangeGrace{3000};
 };
 
 struct RobotDeliveryReport {
