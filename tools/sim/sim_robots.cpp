@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "tools/sim/sim_form.h"
 #include "tools/sim/sim_json.h"
 #include "tools/sim/sim_json_reader.h"
 
@@ -68,37 +69,12 @@ SimAnswer feishuAnswer(int code, const std::string& message) {
                 jsonEscape(message) + "\"}");
 }
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string decodeOnce(const std::string& text) {
-    std::string decoded;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            decoded += ' ';
-        } else if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 &&
-                   hexValue(text[i + 2]) >= 0) {
-            decoded += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
-            i += 2;
-        } else {
-            decoded += text[i];
-        }
-    }
-    return decoded;
-}
-
 std::string queryValue(const std::string& target, const std::string& name) {
-    for (const auto& [key, value] : decodedQuery(target)) {
+    const std::size_t mark = target.find('?');
+    if (mark == std::string::npos) {
+        return {};
+    }
+    for (const auto& [key, value] : formPairs(target.substr(mark + 1))) {
         if (key == name) {
             return value;
         }
@@ -136,29 +112,6 @@ std::string postText(const SimJson& post) {
 }
 
 }  // namespace
-
-std::vector<std::pair<std::string, std::string>> decodedQuery(const std::string& target) {
-    std::vector<std::pair<std::string, std::string>> query;
-    const std::size_t mark = target.find('?');
-    if (mark == std::string::npos) {
-        return query;
-    }
-    std::size_t start = mark + 1;
-    while (start <= target.size()) {
-        std::size_t end = target.find('&', start);
-        if (end == std::string::npos) {
-            end = target.size();
-        }
-        const std::string item = target.substr(start, end - start);
-        const std::size_t eq = item.find('=');
-        if (!item.empty()) {
-            query.emplace_back(decodeOnce(item.substr(0, eq)),
-                               eq == std::string::npos ? "" : decodeOnce(item.substr(eq + 1)));
-        }
-        start = end + 1;
-    }
-    return query;
-}
 
 std::string hmacBase64(const std::string& key, const std::string& message) {
     unsigned char digest[EVP_MAX_MD_SIZE];

@@ -65,9 +65,6 @@ class RobotDesk {
     std::deque<SimRobotMessage> messages_;
 };
 
-// The query parameters of a target, each decoded once ("%XX"; "+" as a space).
-std::vector<std::pair<std::string, std::string>> decodedQuery(const std::string& target);
-
 // base64(HMAC-SHA256(key, message)).
 std::string hmacBase64(const std::string& key, const std::string& message);
 

@@ -97,6 +97,19 @@ std::optional<PushPaths> pushPaths(const RobotCommandLine& line, bool create, st
     return pushPathsIn(pathToGbk(*folder));
 }
 
+// For list, remove and test: `words` words and no --kind or --secret, then the folder's push
+// files. Nothing, with `exitCode` set, on a wrong command line or a missing folder.
+std::optional<PushPaths> openForCommand(const RobotCommandLine& line, std::size_t words,
+                                        std::ostream& err, int& exitCode) {
+    if (line.words.size() != words || line.kind || line.secret) {
+        exitCode = usageError(err, kUsage);
+        return std::nullopt;
+    }
+    std::optional<PushPaths> paths = pushPaths(line, false, err);
+    exitCode = paths ? kExitOk : kExitFailure;
+    return paths;
+}
+
 int fail(std::ostream& err, const std::string& gbkProblem) {
     err << "veltrane-tool: " << escapeControls(gbkToUtf8(gbkProblem), false) << "\n";
     return kExitFailure;
@@ -146,12 +159,10 @@ int addCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& er
 }
 
 int listCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.words.size() != 1 || line.kind || line.secret) {
-        return usageError(err, kUsage);
-    }
-    const std::optional<PushPaths> paths = pushPaths(line, false, err);
+    int exitCode = kExitOk;
+    const std::optional<PushPaths> paths = openForCommand(line, 1, err, exitCode);
     if (!paths) {
-        return kExitFailure;
+        return exitCode;
     }
     const std::optional<std::vector<RobotListing>> robots = listRobots(*paths);
     if (!robots) {
@@ -169,12 +180,10 @@ int listCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& e
 }
 
 int removeCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.words.size() != 2 || line.kind || line.secret) {
-        return usageError(err, kUsage);
-    }
-    const std::optional<PushPaths> paths = pushPaths(line, false, err);
+    int exitCode = kExitOk;
+    const std::optional<PushPaths> paths = openForCommand(line, 2, err, exitCode);
     if (!paths) {
-        return kExitFailure;
+        return exitCode;
     }
     const std::string name = utf8ToGbk(line.words[1]);
     switch (removeRobot(*paths, name)) {
@@ -202,12 +211,10 @@ const char* outcomeWord(RobotOutcome outcome) {
 }
 
 int testCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& err) {
-    if (line.words.size() != 2 || line.kind || line.secret) {
-        return usageError(err, kUsage);
-    }
-    const std::optional<PushPaths> paths = pushPaths(line, false, err);
+    int exitCode = kExitOk;
+    const std::optional<PushPaths> paths = openForCommand(line, 2, err, exitCode);
     if (!paths) {
-        return kExitFailure;
+        return exitCode;
     }
     const std::string name = utf8ToGbk(line.words[1]);
     SystemPushClock clock;
