@@ -68,7 +68,8 @@ struct PushRunReport {
     bool resultsFailed = false;     // the robots' results could not be written
     bool stopped = false;
 
-    // Nothing waits, no robot failed, every file was read and written.
+    // Nothing waits, no robot failed, every file was read and written. A busy run sent
+    // nothing and reports nothing: callers look at `busy` first.
     bool ok() const;
 };
 
