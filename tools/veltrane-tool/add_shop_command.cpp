@@ -57,6 +57,10 @@ std::string captureFailureReason(const CaptureResult& result) {
                    "', a name that differs only in letter case";
         case CaptureFailure::kWrite:
             return "the shop registry could not be written";
+        case CaptureFailure::kSuperseded:
+            return "'" + terminalField(result.detail) +
+                   "' got another login or was deleted while this one was checked; it keeps "
+                   "what it has";
         case CaptureFailure::kLogin:
         case CaptureFailure::kNone:
             break;
