@@ -4,6 +4,7 @@
 #include "config/profile_file.h"
 #include "config/profile_lock.h"
 #include "config/shop_registry.h"
+#include "net/cookie_text.h"
 #include "net/mall_info.h"
 #include "net/service_addresses.h"
 #include "net/text_pieces.h"
@@ -84,6 +85,10 @@ CaptureResult captureShopLogin(AppContext& context, std::string cookies) {
         result.failure = CaptureFailure::kWrite;
         return result;  // before the start-up has laid out the data folder
     }
+    if (cookies.size() > kCookieTextLimit) {
+        result.failure = CaptureFailure::kTooLong;
+        return result;
+    }
     const std::string registryPath = context.shopRegistryPath();
     // What the registry held when the capture began: the capture replaces only that.
     const ProfileDocument before =
@@ -101,6 +106,10 @@ CaptureResult captureShopLogin(AppContext& context, std::string cookies) {
         result.failure = request.tlsRefused ? CaptureFailure::kTls
                          : request.outage   ? CaptureFailure::kNetwork
                                             : CaptureFailure::kLogin;
+        return result;
+    }
+    if (request.cookiesTooLong) {
+        result.failure = CaptureFailure::kTooLong;
         return result;
     }
     storeCapture(context, before, info, cookies, result);
@@ -124,6 +133,9 @@ std::string captureFailureText(const CaptureResult& result) {
             return "新增店铺失败: 已有店铺\"" + result.detail + "\", 店名仅大小写不同";
         case CaptureFailure::kWrite:
             return "新增店铺失败: 店铺配置无法写入";
+        case CaptureFailure::kTooLong:
+            return "新增店铺失败: 登录Cookie超过" + std::to_string(kCookieTextLimit / 1024) +
+                   "KB, 后台服务器不接受这么长的请求, 未保存";
         case CaptureFailure::kSuperseded:
             return "新增店铺失败: 新增期间店铺\"" + result.detail +
                    "\"的登录已被另一次新增更换或店铺已被删除, 本次登录未保存";

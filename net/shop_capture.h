@@ -24,7 +24,8 @@ struct CapturedShop {
 // registry cannot be written (or the context's paths are not set yet). Capturing a shop again
 // renews its three keys, unless another login of the shop was stored or the shop deleted
 // while the capture ran: the capture replaces only the login it began with (or that login
-// marked expired by a check meanwhile).
+// marked expired by a check meanwhile). A login past kCookieTextLimit (cookie_text.h), sent
+// or after the merge, is never stored: the shop keeps what it had.
 std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string cookies);
 
 // Why a capture stored nothing.
@@ -35,6 +36,7 @@ enum class CaptureFailure {
     kLogin,       // the answer names no shop: the cookies are no login
     kNameTaken,   // another shop (another mall id) has this name but for ASCII letter case
     kWrite,       // 店铺.cfg could not be written
+    kTooLong,     // the cookies, or their merge with the answer's, pass kCookieTextLimit
     kSuperseded,  // another login of the shop was stored, or the shop deleted, meanwhile
 };
 

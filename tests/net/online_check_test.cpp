@@ -341,6 +341,39 @@ TEST_F(HeldAnswerTest, ACaptureReplacesOnlyTheLoginItBeganWith) {
               "本次登录未保存");
 }
 
+TEST_F(HeldAnswerTest, ALoginPastSixteenKilobytesIsRefusedAndTheStoredOneStays) {
+    std::string bloated;  // 1000 cookies of 115 bytes: 115 KB, as one answer once set
+    for (int i = 0; i < 1000; ++i) {
+        bloated += "Set-Cookie: t" + std::to_string(1000 + i) + "=" + std::string(109, 'x') +
+                   "; Path=/\r\n";
+    }
+    const struct {
+        const char* what;
+        std::string cookies;
+        std::string answer;
+        std::size_t requests;
+    } cases[] = {
+        {"the answer's cookies", "PASS_ID=captured", namingTheShop(bloated), 1},
+        {"the browser's cookies", "PASS_ID=captured; t=" + std::string(16 * 1024, 'x'),
+         kNamesTheShop, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttpServer office([&](const std::string&) { return c.answer; });
+        std::ofstream(gbkToPath(paths().shopRegistryPath), std::ios::binary) << firstRegistry_;
+        writeProfileValue(paths().settingsPath, "服务地址", "商家后台", office.baseUrl());
+
+        const CaptureResult result = captureShopLogin(context(), c.cookies);
+        EXPECT_EQ(result.failure, CaptureFailure::kTooLong);
+        EXPECT_FALSE(result.shop);
+        EXPECT_EQ(captureFailureText(result),
+                  "新增店铺失败: 登录Cookie超过16KB, 后台服务器不接受这么长的请求, 未保存");
+        EXPECT_EQ(fileBytes(paths().shopRegistryPath), firstRegistry_);
+        EXPECT_EQ(registryValue("甲店", "登录缓存"), firstLogin_);
+        EXPECT_EQ(office.requests().size(), c.requests);
+    }
+}
+
 using UsageCounterTest = MonitorFixture;
 
 TEST(UsageCounterText, ShowsTheCountAsCutOutOrTheFailureText) {
