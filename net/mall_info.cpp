@@ -1,5 +1,6 @@
 #include "net/mall_info.h"
 
+#include "net/cookie_text.h"
 #include "net/service_addresses.h"
 #include "text/text_cut.h"
 #include "text/url_decode.h"
@@ -38,8 +39,11 @@ MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std
         *outage = isServiceOutage(response);
     }
     if (request != nullptr) {
-        *request =
-            MallInfoRequest{isServiceOutage(response), response.tlsRefused, response.statusText};
+        // A merge that was taken gives the same text when asked again; only a refused one fails.
+        const bool tooLong = !cookies.empty() &&
+                             !cookieMergeFits(cookies, collectSetCookies(response.returnedHeaders));
+        *request = MallInfoRequest{isServiceOutage(response), response.tlsRefused,
+                                   response.statusText, tooLong};
     }
     return readMallInfo(urlDecode(answer, true));
 }

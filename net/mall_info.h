@@ -20,6 +20,9 @@ struct MallInfoRequest {
     bool outage = false;      // isServiceOutage
     bool tlsRefused = false;  // HttpResponse::tlsRefused
     std::string statusText;
+    // The answer set cookies that would have grown the cookie text past kCookieTextLimit
+    // (cookie_text.h): they were not merged.
+    bool cookiesTooLong = false;
 };
 
 // The values of a decoded mall-information answer; empty texts where a marker is missing.
