@@ -45,6 +45,10 @@ class HttpsRequestTest : public ::testing::Test {
         });
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
+        // A stop before the loop runs would be lost, and the join in TearDown would hang.
+        while (!server_->is_running()) {
+            std::this_thread::yield();
+        }
     }
     void TearDown() override {
         server_->stop();
