@@ -14,16 +14,7 @@ MallInfo readMallInfo(std::string_view decodedAnswer) {
 
 bool isServiceOutage(const HttpResponse& response) {
     // statusText starts with the status code, or with the number of the engine's failure.
-    const std::string& status = response.statusText;
-    int code = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i >= status.size() || status[i] < '0' || status[i] > '9') {
-            return true;
-        }
-        code = code * 10 + (status[i] - '0');
-    }
-    const bool noAnswer = code >= 700 && code <= 713;
-    return noAnswer || (code >= 500 && code <= 599);
+    return !answeredWhole(response) || response.statusText.starts_with('5');
 }
 
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,

@@ -128,7 +128,7 @@ std::string captureFailureText(const CaptureResult& result) {
         case CaptureFailure::kNetwork:
             return "新增店铺失败: 网络错误 " + result.detail;
         case CaptureFailure::kTls:
-            return "新增店铺失败: 安全连接(TLS)失败";
+            return "新增店铺失败: " + result.detail;  // names what was refused (715-719)
         case CaptureFailure::kNameTaken:
             return "新增店铺失败: 已有店铺\"" + result.detail + "\", 店名仅大小写不同";
         case CaptureFailure::kWrite:

@@ -52,7 +52,7 @@ std::string captureFailureReason(const CaptureResult& result) {
         case CaptureFailure::kNetwork:
             return "network failure at the back office (" + gbkToUtf8(result.detail) + ")";
         case CaptureFailure::kTls:
-            return "TLS failure: the back office's certificate was refused";
+            return "TLS failure at the back office (" + gbkToUtf8(result.detail) + ")";
         case CaptureFailure::kNameTaken:
             return "another shop is stored as '" + terminalField(result.detail) +
                    "', a name that differs only in letter case";
