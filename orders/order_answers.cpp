@@ -10,11 +10,14 @@ namespace veltrane {
 
 namespace {
 
-// Extra pages beyond those `total` needs: a list that grew between two pages still ends.
-constexpr int kPageMargin = 2;
-
 constexpr std::string_view kOrderNumberPattern = "\"orderSn\":\"(.*?)\"";
 constexpr std::string_view kNoOrderMarker = "\"result\":null";
+constexpr std::string_view kRefusalMarker = "\"success\":false";
+constexpr std::string_view kErrorCodeMarker = "\"errorCode\":";
+
+bool holds(std::string_view answer, std::string_view marker) {
+    return findGbk(answer, marker) != std::string_view::npos;
+}
 
 // A text value of the detail: "\"name\":\"" up to "\",".
 std::string quotedValue(std::string_view detail, std::string_view name) {
@@ -53,24 +56,50 @@ std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view 
     return numbers;
 }
 
-int listPageLimit(std::int32_t total) {
-    const std::int64_t needed =
-        (static_cast<std::int64_t>(std::max<std::int32_t>(total, 0)) + kOrderListPageSize - 1) /
-        kOrderListPageSize;
-    return static_cast<int>(
-        std::min<std::int64_t>(std::max<std::int64_t>(needed, 1) + kPageMargin, kMaxListPages));
+std::optional<std::int64_t> answerErrorCode(std::string_view answer) {
+    const std::size_t at = findGbk(answer, kErrorCodeMarker);
+    if (at == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const std::string_view rest = answer.substr(at + kErrorCodeMarker.size());
+    if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
+        return std::nullopt;
+    }
+    return decimalValue(rest);
+}
+
+AnswerKind listPageKind(std::string_view page) {
+    if (holds(page, "\"orderSn\":\"") || holds(page, "total\":")) {
+        return AnswerKind::kData;
+    }
+    if (answerErrorCode(page) == kLoginInvalidCode) {
+        return AnswerKind::kLoginInvalid;
+    }
+    return holds(page, kRefusalMarker) ? AnswerKind::kRefused : AnswerKind::kUnreadable;
+}
+
+AnswerKind detailAnswerKind(std::string_view detail) {
+    const std::optional<std::int64_t> code = answerErrorCode(detail);
+    if (code == kLoginInvalidCode) {
+        return AnswerKind::kLoginInvalid;
+    }
+    const bool refused = holds(detail, kRefusalMarker);
+    if (holds(detail, kNoOrderMarker) && (!refused || code == kOrderGoneCode)) {
+        return AnswerKind::kOrderGone;
+    }
+    if (refused) {
+        return AnswerKind::kRefused;
+    }
+    return quotedValue(detail, "order_sn").empty() ? AnswerKind::kUnreadable : AnswerKind::kData;
 }
 
 std::optional<OrderRecord> recordFromDetail(std::string_view detail, const std::string& shopName) {
-    if (detail.empty() || findGbk(detail, kNoOrderMarker) != std::string_view::npos) {
+    if (detailAnswerKind(detail) != AnswerKind::kData) {
         return std::nullopt;
     }
     OrderRecord record;
     record.shopName = shopName;
     record.orderSn = quotedValue(detail, "order_sn");
-    if (record.orderSn.empty()) {
-        return std::nullopt;
-    }
     record.variant = quotedValue(detail, "spec");
     record.goods = bareValue(detail, "goods_id") + "[" + quotedValue(detail, "goods_name") + "]";
     record.groupId = quotedValue(detail, "group_order_id");
@@ -84,6 +113,25 @@ std::optional<OrderRecord> recordFromDetail(std::string_view detail, const std::
         quotedValue(detail, "shipping_address"),
     });
     return record;
+}
+
+std::optional<ShopFailure> answerFailure(const std::string& shopName, AnswerKind kind,
+                                         std::string_view answer) {
+    switch (kind) {
+        case AnswerKind::kData:
+        case AnswerKind::kOrderGone:
+            return std::nullopt;
+        case AnswerKind::kLoginInvalid:
+            return ShopFailure{shopName, ShopFailureKind::kLogin, "登录已失效"};
+        case AnswerKind::kRefused: {
+            const std::optional<std::int64_t> code = answerErrorCode(answer);
+            return ShopFailure{shopName, ShopFailureKind::kServer,
+                               code ? "后台拒绝, 错误码 " + std::to_string(*code) : "后台拒绝"};
+        }
+        case AnswerKind::kUnreadable:
+            return ShopFailure{shopName, ShopFailureKind::kServer, "无法读取的应答"};
+    }
+    return std::nullopt;
 }
 
 }  // namespace veltrane

@@ -76,19 +76,17 @@ class OrderFetcher {
                 fetch.keepStored = true;
                 return fetch;
             }
+            const AnswerKind kind = listPageKind(page);
+            if (kind != AnswerKind::kData) {
+                // Not a listing. Only the back office's word that the login is no longer
+                // valid drops the shop's orders; anything else keeps them.
+                fetch.failure = answerFailure(shopName, kind, page);
+                fetch.keepStored = kind != AnswerKind::kLoginInvalid;
+                return fetch;
+            }
             std::vector<std::string> found = orderNumbers(matcher, page);
             if (pageNo == 1) {
                 total = listTotal(page);
-                if (found.empty() && page.find("total\":") == std::string::npos) {
-                    // Not a listing. An error answer means the back office does not take
-                    // the login, which adds nothing; anything else could not be read.
-                    const bool loginRefused = page.find("errorCode") != std::string::npos;
-                    fetch.failure = ShopFailure{
-                        shopName, loginRefused ? ShopFailureKind::kLogin : ShopFailureKind::kServer,
-                        loginRefused ? "登录已失效" : "无法读取的应答"};
-                    fetch.keepStored = !loginRefused;
-                    return fetch;
-                }
             }
             const bool fullPage = found.size() >= static_cast<std::size_t>(kOrderListPageSize);
             for (std::string& number : found) {
@@ -117,28 +115,44 @@ class OrderFetcher {
         options.stop = stop;
         options.method = kHttpPost;
         options.extraHeaders = orderDetailHeaders();
-        for (const std::string& orderSn : numbers) {
+        for (std::size_t i = 0; i < numbers.size(); ++i) {
             if (stop.stop_requested()) {
                 return;
             }
+            const std::string& orderSn = numbers[i];
             options.body = orderDetailBody(orderSn);
             HttpResponse response;
             const std::string detail = urlDecode(
                 httpRequest(orderDetailUrl(backOffice_), cookies, options, &response), true);
-            if (const std::optional<ShopFailureKind> kind = requestFailure(response)) {
-                // Not learned this time: the stored record stays, if there is one.
-                const auto it = stored_.byOrderSn.find(orderSn);
-                if (it != stored_.byOrderSn.end()) {
-                    fetch.records.push_back(it->second);
-                }
-                if (!fetch.failure) {
-                    fetch.failure = ShopFailure{shopName, *kind, response.statusText};
-                }
+            const std::optional<ShopFailureKind> failed = requestFailure(response);
+            const AnswerKind kind = failed ? AnswerKind::kUnreadable : detailAnswerKind(detail);
+            if (kind == AnswerKind::kData) {
+                fetch.records.push_back(*recordFromDetail(detail, shopName));
                 continue;
             }
-            if (std::optional<OrderRecord> record = recordFromDetail(detail, shopName)) {
-                fetch.records.push_back(std::move(*record));
+            if (kind == AnswerKind::kOrderGone) {
+                continue;  // the only answer that drops an order
             }
+            // Not learned this time: the stored record stays, if there is one.
+            keepStoredRecord(orderSn, fetch);
+            if (!fetch.failure) {
+                fetch.failure = failed ? ShopFailure{shopName, *failed, response.statusText}
+                                       : answerFailure(shopName, kind, detail);
+            }
+            if (kind == AnswerKind::kLoginInvalid) {
+                // No later detail can be learned with this login: the rest keep theirs too.
+                for (std::size_t rest = i + 1; rest < numbers.size(); ++rest) {
+                    keepStoredRecord(numbers[rest], fetch);
+                }
+                return;
+            }
+        }
+    }
+
+    void keepStoredRecord(const std::string& orderSn, ShopFetch& fetch) const {
+        const auto it = stored_.byOrderSn.find(orderSn);
+        if (it != stored_.byOrderSn.end()) {
+            fetch.records.push_back(it->second);
         }
     }
 
@@ -217,7 +231,7 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     std::mutex progressMutex;
     int shopsDone = 0;
     long long ordersDone = 0;
-    forEachShopInParallel(
+    const std::vector<ShopWorkFault> faults = forEachShopInParallel(
         shopCount, parallelShopCount(context.settingsPath()), stop,
         [&](int index, HttpSession& session, std::stop_token token) {
             const ShopRow& shop = shops[static_cast<std::size_t>(index)];
@@ -235,6 +249,12 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
         });
     if (stop.stop_requested()) {
         return;  // shutting down: the store keeps its old orders
+    }
+    for (const ShopWorkFault& fault : faults) {
+        // Whatever the broken-off work found is not trusted: the shop keeps its stored orders.
+        const std::string& name = shops[static_cast<std::size_t>(fault.index)].name;
+        fetched[static_cast<std::size_t>(fault.index)] =
+            ShopFetch{{}, ShopFailure{name, ShopFailureKind::kNetwork, fault.message}, true};
     }
 
     // In shop-list order, whatever order the shops finished in.

@@ -10,13 +10,15 @@
 // found reaches the first page's total (at most kMaxListPages pages); then the details of every
 // order number are requested, one record per described order.
 //
-// What could not be learned keeps what was known: a shop whose listing failed (no whole
-// answer, a status other than 2xx) keeps its stored orders unchanged; an order whose detail
-// failed keeps its stored record, if there is one. A first page that is no listing (an expired
-// login) adds nothing for the shop. The store receives the records in shop-list order, so the
-// file does not depend on the number of workers. While the update runs the countdown label
-// shows "正在更新: 12/200 店铺, 340 单"; afterwards the shop list's tip names the shops that
-// failed and why (TextControl::kUpdateProblems).
+// What could not be learned keeps what was known (orders/order_answers.h tells the answers
+// apart): a shop whose listing failed (no whole answer, a status other than 2xx, a page that is
+// no listing) keeps its stored orders unchanged; an order whose detail failed (the same, or a
+// detail that describes no order) keeps its stored record, if there is one. Either names the
+// shop as failed. Only a page saying that the shop's login is no longer valid drops the shop's
+// orders, and only the answer that an order is gone drops that order. The store receives the
+// records in shop-list order, so the file does not depend on the number of workers. While the
+// update runs the countdown label shows "正在更新: 12/200 店铺, 340 单"; afterwards the shop list's
+// tip names the shops that failed and why (TextControl::kUpdateProblems).
 //
 // The back office is asked before the store is rewritten: the store span (open, count into
 // previousOrderCount, clear, write, close) is short and atomic on disk, so list reloads never

@@ -2,23 +2,23 @@
 
 namespace veltrane {
 
-const char* shopFailureKindText(ShopFailureKind kind) {
+ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind) {
     switch (kind) {
         case ShopFailureKind::kNetwork:
-            return "网络";
+            return {"网络", "network"};
         case ShopFailureKind::kServer:
-            return "服务器";
+            return {"服务器", "server"};
         case ShopFailureKind::kLogin:
-            return "登录";
+            return {"登录", "login"};
     }
-    return "";
+    return {"", ""};
 }
 
 std::string updateFailureSummary(const UpdateReport& report) {
     std::string text;
     for (const ShopFailure& failure : report.failedShops) {
         text += text.empty() ? "上次更新失败: " : ", ";
-        text += failure.shopName + "(" + shopFailureKindText(failure.kind) + ")";
+        text += failure.shopName + "(" + shopFailureKindNames(failure.kind).text + ")";
     }
     if (report.writeFailed) {
         text += text.empty() ? "上次更新失败: " : ", ";

@@ -25,8 +25,12 @@ struct UpdateReport {
     bool ok() const { return failedShops.empty() && !writeFailed; }
 };
 
-// "网络" / "服务器" / "登录".
-const char* shopFailureKindText(ShopFailureKind kind);
+// The names of a failure kind: the window's (GBK) and the command line's.
+struct ShopFailureKindNames {
+    const char* text;  // "网络" / "服务器" / "登录"
+    const char* word;  // "network" / "server" / "login"
+};
+ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind);
 
 // One line for the window: "上次更新失败: 店A(网络), 店B(登录)"; empty when nothing failed.
 std::string updateFailureSummary(const UpdateReport& report);

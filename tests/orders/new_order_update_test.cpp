@@ -3,6 +3,7 @@
 // that failed, and the 剩余时间 column against the clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,7 +11,6 @@
 #include "orders/new_orders.h"
 #include "orders/order_list.h"
 #include "orders/order_update.h"
-#include "orders/time_left.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 
@@ -116,31 +116,40 @@ TEST_F(NewOrderUpdateTest, OrdersCarriedOverFromAFailedShopAreNotNew) {
 TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
     const std::int64_t now = kSimBaseTime + 21 * 3600;
     fakes().clock.setUnixTime(now);
-    sim().addOrders(gbkToUtf8("甲店"), 20);  // 23 orders, ten minutes apart
+    // Orders placed this long before the clock; a group has 24 hours, under 2 left warns.
+    const struct {
+        const char* group;
+        std::int64_t placedAgo;
+        const char* text;
+        std::int64_t secondsLeft;
+        bool warn;
+    } cases[] = {
+        {"9001", 3600, "23时0分", 82800, false},
+        {"9002", 21 * 3600 + 1830, "2时29分", 8970, false},
+        {"9003", 22 * 3600, "2时0分", 7200, false},
+        {"9004", 22 * 3600 + 1, "1时59分", 7199, true},
+        {"9005", 24 * 3600 - 60, "0时1分", 60, true},
+        {"9006", 24 * 3600, "已超时", 0, true},
+        {"9007", 30 * 3600, "已超时", -21600, true},
+    };
+    sim::SimOrder order = sim().shop(gbkToUtf8("甲店"))->orders[0];
+    for (const auto& c : cases) {
+        order.orderSn = std::string("240610-") + c.group;
+        order.groupOrderId = c.group;
+        order.orderTime = now - c.placedAgo;
+        ASSERT_TRUE(sim().addOrder(gbkToUtf8("甲店"), order));
+    }
     ASSERT_TRUE(runOrderUpdate(context()));
     const std::vector<OrderRow> rows = window().orderRows();
-    ASSERT_EQ(rows.size(), 25u);
-    int warned = 0;
-    int expired = 0;
-    for (const OrderRow& row : rows) {
-        const std::string shop = row.shopName;
-        std::int64_t placed = 0;
-        const std::optional<sim::SimShop> listed = sim().shop(gbkToUtf8(shop));
-        for (const sim::SimOrder& order : listed->orders) {
-            if (order.groupOrderId == row.groupId) {
-                placed = order.orderTime;
-            }
-        }
-        const std::int64_t left = placed + 24 * 3600 - now;
-        EXPECT_EQ(row.timeLeft, timeLeftText(left)) << row.groupId;
-        EXPECT_EQ(row.secondsLeft, left);
-        EXPECT_EQ(row.warn, left < 2 * 3600);
-        warned += row.warn ? 1 : 0;
-        expired += left <= 0 ? 1 : 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.group);
+        const auto row = std::find_if(rows.begin(), rows.end(),
+                                      [&](const OrderRow& r) { return r.groupId == c.group; });
+        ASSERT_NE(row, rows.end());
+        EXPECT_EQ(row->timeLeft, c.text);
+        EXPECT_EQ(row->secondsLeft, c.secondsLeft);
+        EXPECT_EQ(row->warn, c.warn);
     }
-    EXPECT_GT(warned, expired);  // the table holds both kinds and plain rows
-    EXPECT_GT(expired, 0);
-    EXPECT_LT(warned, 25);
 }
 
 }  // namespace

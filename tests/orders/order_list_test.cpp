@@ -10,6 +10,7 @@
 #include "core/decimal_value.h"
 #include "core/message_codes.h"
 #include "orders/order_list.h"
+#include "orders/order_update.h"
 #include "orders/shop_order_counts.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
@@ -119,23 +120,43 @@ TEST_F(OrderListTest, ComboListsEachGoodsOnceLatestFirstSeenOnTop) {
     EXPECT_EQ(window().goodsItems(), (std::vector<std::string>{"21[A]", "2[B]", "1[A]"}));
 }
 
-TEST_F(OrderListTest, OrdersOfADeletedShopBringItsSectionBack) {
+TEST_F(OrderListTest, ADeletedShopNeverComesBackThroughItsOrderCounts) {
+    // 乙店 is still listed, its section deleted since the list was read (by another process or
+    // while an update ran); 旧店 was deleted long ago and still has orders in the store.
     addShopSection("甲店", "1");
+    addShopSection("乙店", "2");
     showShops();
-    writeStore({makeRecord("甲店", "1[A]", "x"), makeRecord("旧店", "2[B]", "北京"),
-                makeRecord("旧店", "2[B]", "x")});
+    ASSERT_TRUE(ProfileFile::deleteSection(paths().shopRegistryPath, "乙店"));
+    writeStore({makeRecord("甲店", "1[A]", "x"), makeRecord("乙店", "1[A]", "x"),
+                makeRecord("旧店", "2[B]", "北京"), makeRecord("旧店", "2[B]", "x")});
     window().setText(TextControl::kUpdateFeature, "北京");
     reloadOrderList(context());
 
     EXPECT_EQ(ProfileFile::sectionNames(paths().shopRegistryPath),
-              (std::vector<std::string>{"甲店", "旧店"}));
-    EXPECT_EQ(registryValue("旧店", "等待成团"), "2");
-    EXPECT_EQ(registryValue("旧店", "筛选成团"), "1");
-    EXPECT_EQ(registryValue("旧店", "店铺编号", "none"), "none");
-    // The shop list lists it again, without login, counted as valid.
-    ASSERT_EQ(window().shopRowCount(), 2);
-    EXPECT_EQ(window().shopRow(1)->name, "旧店");
-    EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[2/2]");
+              std::vector<std::string>{"甲店"});
+    EXPECT_EQ(registryValue("甲店", "等待成团"), "1");
+    EXPECT_EQ(registryValue("甲店", "筛选成团"), "0");
+    ASSERT_EQ(window().shopRowCount(), 1);
+    EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[1/1]");
+    EXPECT_EQ(window().orderRows().size(), 3u);  // their orders still show until the next update
+}
+
+TEST_F(OrderListTest, AShopDeletedWhileAnUpdateRunsStaysDeleted) {
+    startSim({shopSpec("甲店", 2), shopSpec("乙店", 3)});
+    registerShop("甲店");
+    registerShop("乙店");
+    bool deleted = false;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, nullptr, [&](const UpdateProgress&) {
+        if (!deleted) {
+            deleted = ProfileFile::deleteSection(paths().shopRegistryPath, "乙店");
+        }
+    }));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(ProfileFile::sectionNames(paths().shopRegistryPath),
+              std::vector<std::string>{"甲店"});
+    EXPECT_EQ(registryValue("甲店", "等待成团"), "2");
+    ASSERT_EQ(window().shopRowCount(), 1);
+    EXPECT_EQ(window().shopRow(0)->name, "甲店");
 }
 
 TEST_F(OrderListTest, ALongShopNameCutByTheStoreCountsForItsShop) {
@@ -149,8 +170,12 @@ TEST_F(OrderListTest, ALongShopNameCutByTheStoreCountsForItsShop) {
     EXPECT_EQ(registryValue(longName, "等待成团"), "2");
 }
 
-// The per-record description, literally: one profile read and write per counted order.
+// The per-record description, literally: one profile read and write per counted order, in
+// shops that have a section.
 void countOneByOne(const std::string& path, const std::string& shop, const char* key) {
+    if (!ProfileDocument::load(path).hasSection(shop)) {
+        return;
+    }
     const long long value = decimalValue(readProfileValue(path, shop, key, "0"));
     writeProfileValue(path, shop, key, std::to_string(value + 1));
 }
@@ -158,8 +183,10 @@ void countOneByOne(const std::string& path, const std::string& shop, const char*
 void recountOneByOne(const std::string& path, const std::vector<std::string>& listed,
                      const std::vector<CountedOrder>& orders) {
     for (const std::string& shop : listed) {
-        writeProfileValue(path, shop, "等待成团", "0");
-        writeProfileValue(path, shop, "筛选成团", "0");
+        if (ProfileDocument::load(path).hasSection(shop)) {
+            writeProfileValue(path, shop, "等待成团", "0");
+            writeProfileValue(path, shop, "筛选成团", "0");
+        }
     }
     for (const CountedOrder& order : orders) {
         countOneByOne(path, order.shopName, "等待成团");
@@ -192,6 +219,7 @@ TEST_F(OrderListTest, RecountInOneWriteLeavesTheFileAsCountingOrderByOrderDoes) 
     EXPECT_EQ(fileBytes(fast), fileBytes(slow));
     EXPECT_EQ(readProfileValue(fast, "shop", "等待成团"), "2");
     EXPECT_EQ(readProfileValue(fast, "旧店", "等待成团"), "9");
+    EXPECT_FALSE(ProfileDocument::load(fast).hasSection("新店"));
 }
 
 TEST_F(OrderListTest, NoticeSoundsWhenTheStoreHoldsMoreThanBeforeTheUpdate) {

@@ -173,19 +173,28 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
         const char* what;
         sim::SimFault fault;
         ShopFailureKind kind;
+        const char* kindText;
     };
+    // Every failure of a list page or a detail: no whole answer, an error status, and a whole
+    // 2xx answer that is neither data nor "gone" nor "login no longer valid".
     const Case cases[] = {
-        {"reset", {.reset = true}, ShopFailureKind::kNetwork},
-        {"503", {.status = 503}, ShopFailureKind::kServer},
-        {"404", {.status = 404}, ShopFailureKind::kServer},
-        {"cut off", {.truncate = true}, ShopFailureKind::kNetwork},
-        {"garbage", {.garbage = true}, ShopFailureKind::kServer},
+        {"reset", {.reset = true}, ShopFailureKind::kNetwork, "网络"},
+        {"503", {.status = 503}, ShopFailureKind::kServer, "服务器"},
+        {"404", {.status = 404}, ShopFailureKind::kServer, "服务器"},
+        {"cut off", {.truncate = true}, ShopFailureKind::kNetwork, "网络"},
+        {"garbage", {.garbage = true}, ShopFailureKind::kServer, "服务器"},
+        {"verification page",
+         {.substitute = sim::SimSubstitute::VerifyPage},
+         ShopFailureKind::kServer,
+         "服务器"},
+        {"busy", {.substitute = sim::SimSubstitute::Busy}, ShopFailureKind::kServer, "服务器"},
+        {"empty result",
+         {.substitute = sim::SimSubstitute::NoOrder},
+         ShopFailureKind::kServer,
+         "服务器"},
     };
     for (const SimEndpoint endpoint : {SimEndpoint::OrderList, SimEndpoint::OrderDetail}) {
         for (const Case& c : cases) {
-            if (endpoint == SimEndpoint::OrderDetail && c.fault.garbage) {
-                continue;  // a detail that names no order is no order, as before
-            }
             SCOPED_TRACE(std::string(c.what) +
                          (endpoint == SimEndpoint::OrderList ? " list" : " detail"));
             sim().setFault(endpoint, c.fault);
@@ -199,9 +208,9 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
             EXPECT_EQ(report.failedShops[1].shopName, "乙店");
             EXPECT_EQ(report.failedShops[0].kind, c.kind);
             EXPECT_FALSE(report.writeFailed);
-            EXPECT_EQ(window().text(TextControl::kUpdateProblems),
-                      "上次更新失败: 甲店(" + std::string(shopFailureKindText(c.kind)) +
-                          "), 乙店(" + shopFailureKindText(c.kind) + ")");
+            EXPECT_EQ(
+                window().text(TextControl::kUpdateProblems),
+                std::string("上次更新失败: 甲店(") + c.kindText + "), 乙店(" + c.kindText + ")");
             EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
     }
@@ -211,6 +220,31 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(window().text(TextControl::kUpdateProblems), "");
     EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+    EXPECT_TRUE(context().newOrderNumbers().empty()) << "no order was lost on the way";
+}
+
+TEST_F(OrderUpdateTest, ALoginThatRunsOutBeforeTheDetailsKeepsTheStoredOrdersAndAsksNoMore) {
+    startSim({shopSpec("甲店", 5)});
+    registerShop("甲店");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    const std::string store = fileBytes(paths().orderStorePath);
+    // The back office ends the session right after the listing was answered.
+    sim().setRequestObserver([this](const sim::SimRequest& request) {
+        if (request.endpoint == SimEndpoint::OrderList) {
+            sim().expireSessions(gbkToUtf8("甲店"));
+        }
+    });
+    sim().clearRequests();
+
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    sim().setRequestObserver({});
+
+    EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
+    EXPECT_EQ(requestsTo(SimEndpoint::OrderDetail).size(), 1u);
+    ASSERT_EQ(report.failedShops.size(), 1u);
+    EXPECT_EQ(report.failedShops[0].kind, ShopFailureKind::kLogin);
+    EXPECT_EQ(report.failedShops[0].detail, "登录已失效");
 }
 
 TEST_F(OrderUpdateTest, AnOrderWhoseDetailFailedIsKeptOnlyWhenStored) {

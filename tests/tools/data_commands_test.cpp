@@ -2,18 +2,29 @@
 // forms read back by real csv and json parsers, --data-dir, and the default data folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "orders/order_record.h"
+#include "orders/order_store.h"
 #include "orders/time_left.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
@@ -167,12 +178,12 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
               u8text("朱芳→174****8329→江苏省→苏州市→吴中区→解放路\n2号")),
         order(u8text("乙店"), "=1+1", "tab\there\r\nCRLF", "222", "ctrl\x01\x1f end\\"),
         order(u8text("乙店"), "", "-5", "333", "@x"),
+        order(u8text("丙店"), "+86", "\tgoods", "444", "\rx"),
     };
     writeStore(records);
     const std::string tsvOut = tool({"orders", folder()}).out;
 
-    // What the parsers must give back: the fields as stored (UTF-8), the link, and in csv a
-    // leading ' before what a spreadsheet would take for a formula.
+    // What the parsers must give back: the fields as stored (UTF-8) and the link.
     std::vector<std::vector<std::string>> rows;
     for (const OrderRecord& r : records) {
         std::vector<std::string> row;
@@ -203,17 +214,17 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
     if (python.empty()) {
         GTEST_SKIP() << "no python3";
     }
+    // In csv a leading ' keeps a spreadsheet from taking these fields for formulas.
+    std::vector<std::vector<std::string>> csvRows = rows;
+    csvRows[1][2] = "'=1+1";
+    csvRows[2][3] = "'-5";
+    csvRows[2][6] = "'@x";
+    csvRows[3][2] = "'+86";
+    csvRows[3][3] = "'\tgoods";
+    csvRows[3][6] = "'\rx";
     for (const std::string form : {"csv", "json"}) {
         std::string expected;
-        for (std::vector<std::string> row : rows) {
-            if (form == "csv") {
-                for (std::string& field : row) {
-                    if (!field.empty() &&
-                        std::string("=+-@\t\r").find(field[0]) != std::string::npos) {
-                        field.insert(0, "'");
-                    }
-                }
-            }
+        for (const std::vector<std::string>& row : form == "csv" ? csvRows : rows) {
             expected += hexRow(row);
         }
         const ToolRun run = tool({"orders", folder(), "--format", form});
@@ -225,6 +236,100 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
                                     file("expected." + form).string() + "'";
         EXPECT_EQ(std::system(command.c_str()), 0) << form << ":\n" << run.out;
     }
+}
+
+// What a tool run started with its standard output into a pipe writes there. The pipe is made
+// as small as the system allows, so that a few rows fill it.
+class PipedTool {
+  public:
+    explicit PipedTool(const std::vector<std::string>& args) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        ::fcntl(fds[1], F_SETPIPE_SZ, 4096);
+        capacity_ = ::fcntl(fds[1], F_GETPIPE_SZ);
+        std::vector<char*> argv;
+        std::vector<std::string> words{"veltrane-tool"};
+        words.insert(words.end(), args.begin(), args.end());
+        for (std::string& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        if (::posix_spawn(&pid_, VELTRANE_TOOL_PROGRAM, &actions, nullptr, argv.data(), environ) !=
+            0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+        read_ = fds[0];
+    }
+    ~PipedTool() {
+        readAll();
+        ::close(read_);
+    }
+
+    bool started() const { return pid_ > 0; }
+    int capacity() const { return capacity_; }
+
+    // Waits until the tool has written something, without reading it.
+    bool waitForOutput() const {
+        pollfd readable{read_, POLLIN, 0};
+        return ::poll(&readable, 1, 60000) == 1;
+    }
+
+    // Reads everything up to the end and gives the tool's exit code.
+    int readAll() {
+        char buffer[4096];
+        for (ssize_t n; (n = ::read(read_, buffer, sizeof buffer)) != 0;) {
+            if (n > 0) {
+                output_.append(buffer, static_cast<std::size_t>(n));
+            } else if (errno != EINTR) {
+                break;
+            }
+        }
+        int status = 0;
+        if (pid_ > 0 && ::waitpid(pid_, &status, 0) == pid_) {
+            pid_ = -1;
+            exitCode_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        return exitCode_;
+    }
+    const std::string& output() const { return output_; }
+
+  private:
+    pid_t pid_ = -1;
+    int read_ = -1;
+    int capacity_ = 0;
+    int exitCode_ = -1;
+    std::string output_;
+};
+
+TEST_F(DataCommandsTest, OrdersIntoAReaderThatDoesNotReadLeaveTheStoreToOthers) {
+    const std::vector<OrderRecord> records(
+        400, order(u8text("甲店"), u8text("白色"), u8text("1[耳机]"), "111",
+                   u8text("朱芳→174****8329→江苏省→苏州市→吴中区→解放路2号")));
+    writeStore(records);
+    PipedTool orders({"orders", folder()});
+    ASSERT_TRUE(orders.started());
+    ASSERT_TRUE(orders.waitForOutput());
+
+    // While the rows wait in the pipe, another span takes the store: an update's.
+    auto opened = std::async(std::launch::async, [this] {
+        OrderStore store;
+        return store.open(paths().orderStorePath);
+    });
+    const bool tookItWhileBlocked =
+        opened.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+    EXPECT_EQ(orders.readAll(), 0);
+    EXPECT_TRUE(tookItWhileBlocked) << "the store stayed locked while the rows waited";
+    EXPECT_TRUE(opened.get());
+    // Every row came out, and there were more than the pipe holds.
+    EXPECT_EQ(std::count(orders.output().begin(), orders.output().end(), '\n'), 401);
+    EXPECT_GT(orders.output().size(), static_cast<std::size_t>(orders.capacity()) + 8192);
 }
 
 TEST(ToolDefaultFolderTest, APortableCopyKeepsItsDataBesideIt) {

@@ -29,6 +29,13 @@ class MonitorCommandsTest : public MonitorFixture {
         return path;
     }
 
+    // add-shop with the cookies of a fresh login of the shop (GBK name); gives the exit code.
+    int addShop(const std::string& name) {
+        return tool({"add-shop", folder(), "--cookie-file",
+                     cookieFile(sim().login(gbkToUtf8(name)))})
+            .exitCode;
+    }
+
     static std::vector<std::string> lines(const std::string& text) {
         std::vector<std::string> result;
         std::istringstream in(text);
@@ -70,10 +77,7 @@ TEST_F(MonitorCommandsTest, AddShopRefusesCookiesThatNameNoShopAndBadCommandLine
 
 TEST_F(MonitorCommandsTest, UpdateCountsShownAndHiddenAndOrdersListsThemWithTheirLinks) {
     startSim({shopSpec("甲店", 3, 123456)});
-    ASSERT_EQ(
-        tool({"add-shop", folder(), "--cookie-file", cookieFile(sim().login(gbkToUtf8("甲店")))})
-            .exitCode,
-        0);
+    ASSERT_EQ(addShop("甲店"), 0);
     const sim::SimOrder hiddenOrder = sim().shop(gbkToUtf8("甲店"))->orders[1];
     writeProfileValue(paths().settingsPath, "综合配置", "更新特征",
                       utf8ToGbk(hiddenOrder.shippingAddress));
@@ -99,12 +103,41 @@ TEST_F(MonitorCommandsTest, UpdateCountsShownAndHiddenAndOrdersListsThemWithThei
     EXPECT_NE(all[2].find(link), std::string::npos) << all[2];
 }
 
+TEST_F(MonitorCommandsTest, UpdateFailsNamingTheShopWhenAnAnswerIsNoOrderAndKeepsItsOrders) {
+    startSim({shopSpec("甲店", 3, 123456)});
+    ASSERT_EQ(addShop("甲店"), 0);
+    ASSERT_EQ(tool({"update", folder()}).out, "orders=3 shown=3 hidden=0 new=3\n");
+    const std::string listed = tool({"orders", folder()}).out;
+    const struct {
+        sim::SimEndpoint endpoint;
+        sim::SimSubstitute answer;
+        std::string failure;
+    } cases[] = {
+        {sim::SimEndpoint::OrderDetail, sim::SimSubstitute::VerifyPage,
+         gbkToUtf8("failed: 甲店 (server: 无法读取的应答)\n")},
+        {sim::SimEndpoint::OrderDetail, sim::SimSubstitute::NoOrder,
+         gbkToUtf8("failed: 甲店 (server: 无法读取的应答)\n")},
+        {sim::SimEndpoint::OrderList, sim::SimSubstitute::Busy,
+         gbkToUtf8("failed: 甲店 (server: 后台拒绝, 错误码 50001)\n")},
+    };
+    for (const auto& c : cases) {
+        sim().setFault(c.endpoint, {.substitute = c.answer});
+        const ToolRun update = tool({"update", folder()});
+        sim().clearFaults();
+        EXPECT_EQ(update.exitCode, 1);
+        EXPECT_EQ(update.err, c.failure);
+        EXPECT_EQ(update.out, "orders=3 shown=3 hidden=0 new=0\n");
+        EXPECT_EQ(tool({"orders", folder()}).out, listed);
+    }
+    // Nothing was lost on the way, so nothing is new once the answers are whole again.
+    const ToolRun update = tool({"update", folder()});
+    EXPECT_EQ(update.exitCode, 0) << update.err;
+    EXPECT_EQ(update.out, "orders=3 shown=3 hidden=0 new=0\n");
+}
+
 TEST_F(MonitorCommandsTest, CheckMarksAnExpiredLogin) {
     startSim({shopSpec("甲店", 0)});
-    ASSERT_EQ(
-        tool({"add-shop", folder(), "--cookie-file", cookieFile(sim().login(gbkToUtf8("甲店")))})
-            .exitCode,
-        0);
+    ASSERT_EQ(addShop("甲店"), 0);
     sim().expireSessions(gbkToUtf8("甲店"));
 
     const ToolRun check = tool({"check", folder()});

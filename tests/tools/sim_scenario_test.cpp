@@ -85,8 +85,17 @@ TEST(SimScenario, ParsesFaultSpecs) {
     EXPECT_EQ(endpoints.size(), std::size(kAllEndpoints));
     EXPECT_TRUE(fault.reset);
 
-    for (const char* bad :
-         {"list", "nowhere:reset", "detail:status=abc", "mall:colour=1", "list:delay_ms"}) {
+    for (const auto& [spec, substitute] :
+         {std::pair{"detail:substitute=verify_page", SimSubstitute::VerifyPage},
+          std::pair{"list:substitute=busy", SimSubstitute::Busy},
+          std::pair{"detail:substitute=no_order", SimSubstitute::NoOrder}}) {
+        ASSERT_TRUE(parseFaultSpec(spec, endpoints, fault, error)) << spec;
+        EXPECT_EQ(fault.substitute, substitute) << spec;
+        EXPECT_TRUE(fault.active()) << spec;
+    }
+
+    for (const char* bad : {"list", "nowhere:reset", "detail:status=abc", "mall:colour=1",
+                            "list:delay_ms", "detail:substitute", "detail:substitute=html"}) {
         EXPECT_FALSE(parseFaultSpec(bad, endpoints, fault, error)) << bad;
     }
 }

@@ -308,6 +308,28 @@ TEST_F(SimServerTest, FaultsBreakAnswersAsAsked) {
              EXPECT_NE(r->body.find('\0'), std::string::npos);
              EXPECT_TRUE(orderNumbers(r->body).empty());
          }},
+        {"verification page", fault([](SimFault& f) { f.substitute = SimSubstitute::VerifyPage; }),
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->status, 200);
+             EXPECT_EQ(r->get_header_value("Content-Type"), "text/html;charset=UTF-8");
+             EXPECT_NE(r->body.find("安全验证"), std::string::npos);
+         }},
+        {"busy", fault([](SimFault& f) { f.substitute = SimSubstitute::Busy; }),
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->status, 200);
+             EXPECT_EQ(r->body,
+                       R"({"success":false,"errorCode":50001,"errorMsg":"系统繁忙，请稍后再试",)"
+                       R"("result":null})");
+         }},
+        {"no order", fault([](SimFault& f) { f.substitute = SimSubstitute::NoOrder; }),
+         [](const httplib::Result& r) {
+             ASSERT_TRUE(r);
+             EXPECT_EQ(r->status, 200);
+             EXPECT_EQ(r->body,
+                       R"({"success":true,"errorCode":1000000,"errorMsg":null,"result":{}})");
+         }},
         {"delay", fault([](SimFault& f) { f.delayMs = 20; }),
          [](const httplib::Result& r) {
              ASSERT_TRUE(r);

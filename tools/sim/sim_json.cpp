@@ -125,6 +125,14 @@ std::string orderDetailMissingAnswer() {
     return R"({"success":false,"errorCode":54001,"errorMsg":"订单不存在或无权查看","result":null})";
 }
 
+std::string busyAnswer() {
+    return R"({"success":false,"errorCode":50001,"errorMsg":"系统繁忙，请稍后再试","result":null})";
+}
+
+std::string emptyResultAnswer() {
+    return std::string(kOkHead) + "{}}";
+}
+
 std::string garbageBody(std::uint64_t seed) {
     std::string out = "\xEF\xBB\xBF{\"succ";
     out.push_back('\0');

@@ -37,6 +37,10 @@ std::string orderDetailAnswer(const SimOrder& order, std::int64_t mallId);
 // The detail of an order that cannot be described ("result":null).
 std::string orderDetailMissingAnswer();
 
+// The refusal of a back office too busy to answer, and an answer whose result is empty.
+std::string busyAnswer();
+std::string emptyResultAnswer();
+
 // Bytes that are no JSON: zero bytes, invalid UTF-8, broken percent escapes.
 std::string garbageBody(std::uint64_t seed);
 

@@ -106,6 +106,12 @@ std::string storefrontPage(const std::map<std::string, std::string>& query) {
            "</body>\n</html>\n";
 }
 
+std::string verificationPage() {
+    return pageHead("安全验证") +
+           "<h1>请完成安全验证</h1>\n<p>您的访问过于频繁，请拖动滑块完成验证后继续。</p>\n"
+           "<div class=\"slider\"></div>\n</body>\n</html>\n";
+}
+
 std::string errorStatusPage(int status) {
     const std::string line = std::to_string(status) + " " + statusReason(status);
     return "<html>\r\n<head><title>" + line + "</title></head>\r\n<body>\r\n<center><h1>" + line +

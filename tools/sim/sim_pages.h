@@ -26,6 +26,9 @@ std::string counterPage(std::int64_t count);
 // The group page of the mobile storefront that share links open.
 std::string storefrontPage(const std::map<std::string, std::string>& query);
 
+// The page an anti-bot front answers with instead of the API's answer (status 200).
+std::string verificationPage();
+
 // The page of an error status, as a front proxy would send it.
 std::string errorStatusPage(int status);
 

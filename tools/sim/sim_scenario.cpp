@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 
 namespace veltrane::sim {
@@ -45,6 +46,21 @@ bool parseFlag(const std::string& text, bool& value) {
     return false;
 }
 
+bool parseSubstitute(const std::string& text, SimSubstitute& value) {
+    static const std::map<std::string, SimSubstitute> kNames = {
+        {"none", SimSubstitute::None},
+        {"verify_page", SimSubstitute::VerifyPage},
+        {"busy", SimSubstitute::Busy},
+        {"no_order", SimSubstitute::NoOrder},
+    };
+    const auto it = kNames.find(text);
+    if (it == kNames.end()) {
+        return false;
+    }
+    value = it->second;
+    return true;
+}
+
 constexpr long long kIntMax = std::numeric_limits<int>::max();
 
 bool applyFaultKey(SimFault& fault, const std::string& key, const std::string& value,
@@ -73,6 +89,8 @@ bool applyFaultKey(SimFault& fault, const std::string& key, const std::string& v
         ok = parseFlag(value, fault.throttle);
     } else if (key == "endless_total") {
         ok = parseFlag(value, fault.endlessTotal);
+    } else if (key == "substitute") {
+        ok = parseSubstitute(value, fault.substitute);
     } else if (key == "stated_total") {
         ok = parseInteger(value, 0, 1LL << 40, number);
         fault.statedTotal = number;

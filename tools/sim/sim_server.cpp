@@ -27,6 +27,22 @@ constexpr std::size_t kWorkerThreads = 32;
 // Requests one kept-alive connection may carry (the library's default is 5).
 constexpr std::size_t kKeepAliveRequests = 100000;
 
+// Puts the substitute's whole 200 answer in place of the endpoint's own (its cookies stay).
+void substitute(SimSubstitute kind, SimAnswer& answer) {
+    if (kind == SimSubstitute::None) {
+        return;
+    }
+    answer.status = 200;
+    answer.location.clear();
+    if (kind == SimSubstitute::VerifyPage) {
+        answer.contentType = "text/html;charset=UTF-8";
+        answer.body = verificationPage();
+        return;
+    }
+    answer.contentType = "application/json;charset=UTF-8";
+    answer.body = kind == SimSubstitute::Busy ? busyAnswer() : emptyResultAnswer();
+}
+
 }  // namespace
 
 struct SimServer::Impl {
@@ -134,6 +150,7 @@ void SimServer::Impl::serve(SimEndpoint endpoint, const httplib::Request& req,
         answer = build(*office, fault);
         garbageSeed = office->seed() + garbageCount++;
     }
+    substitute(fault.substitute, answer);
     res.status = answer.status;
     for (const std::string& line : answer.setCookies) {
         res.set_header("Set-Cookie", line);

@@ -72,26 +72,38 @@ inline constexpr SimEndpoint kAllEndpoints[] = {
 const char* endpointName(SimEndpoint endpoint);
 bool endpointFromName(const std::string& name, SimEndpoint& endpoint);
 
+// A whole 200 answer in place of the endpoint's own: what a back office sends now and then
+// that is neither data nor a refusal of the login.
+enum class SimSubstitute {
+    None,
+    VerifyPage,  // an HTML page asking to pass a security check (as an anti-bot front sends)
+    Busy,  // the refusal {"success":false,"errorCode":50001,"errorMsg":"系统繁忙…","result":null}
+    NoOrder,  // {"success":true,…,"result":{}}: JSON without the members asked for
+};
+
 // A fault switch of one endpoint. Several switches may be on at once; they act in the
-// order delay, reset, status, truncate, garbage (the first that ends the answer wins).
+// order delay, reset, status, substitute, truncate, garbage (the first that ends the answer
+// wins).
 struct SimFault {
-    int delayMs = 0;            // wait before answering (stop() cuts the wait short)
-    bool reset = false;         // drop the connection with a TCP reset, no answer at all
-    int status = 0;             // non-zero: answer with this HTTP status and an error page
-    bool garbage = false;       // status 200 with bytes that are no JSON (zero bytes, bad UTF-8,
-                                // broken percent escapes)
-    bool truncate = false;      // announce the full length, send half of the body, close
-    bool endlessTotal = false;  // list only: "total" no page can reach; pages past the real
-                                // orders list made-up order numbers (their details are null)
-    std::size_t padBytes = 0;   // list only: pad every page to at least this many bytes
+    int delayMs = 0;        // wait before answering (stop() cuts the wait short)
+    bool reset = false;     // drop the connection with a TCP reset, no answer at all
+    int status = 0;         // non-zero: answer with this HTTP status and an error page
+    bool garbage = false;   // status 200 with bytes that are no JSON (zero bytes, bad UTF-8,
+                            // broken percent escapes)
+    bool truncate = false;  // announce the full length, send half of the body, close
+    SimSubstitute substitute = SimSubstitute::None;  // status 200 with that answer instead
+    bool endlessTotal = false;      // list only: "total" no page can reach; pages past the real
+                                    // orders list made-up order numbers (their details are null)
+    std::size_t padBytes = 0;       // list only: pad every page to at least this many bytes
     std::int64_t statedTotal = -1;  // list only, 0 or more: state this "total" instead
     bool throttle = false;          // robots only: the platform's throttling code (HTTP 200)
     int times = -1;                 // answers it applies to before it switches itself off;
                                     // -1: until cleared
 
     bool active() const {
-        return times != 0 && (delayMs > 0 || reset || status != 0 || garbage || truncate ||
-                              endlessTotal || padBytes > 0 || statedTotal >= 0 || throttle);
+        return times != 0 &&
+               (delayMs > 0 || reset || status != 0 || garbage || truncate || endlessTotal ||
+                padBytes > 0 || statedTotal >= 0 || substitute != SimSubstitute::None || throttle);
     }
 };
 

@@ -3,7 +3,9 @@
 // default): tab-separated lines under a header, tabs and line breaks of a field turned into spaces;
 // csv and json: see order_formats.h. The receiver feature of the settings hides orders as in the
 // order list, unless --all is given.
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "links/share_link.h"
 #include "monitor_folder.h"
@@ -45,6 +47,66 @@ void writeTsvRow(const OrderColumns& columns, std::ostream& out) {
     out << "\n";
 }
 
+// The store's records, read in one short span of the store; nothing when it cannot be opened.
+std::optional<std::vector<OrderRecord>> storedRecords(AppContext& context) {
+    OrderStore store(&context.locks.orderStore);
+    if (!store.open(context.orderStorePath())) {
+        return std::nullopt;
+    }
+    std::vector<OrderRecord> records;
+    records.reserve(static_cast<std::size_t>(store.count()));
+    for (int i = 0; i < store.count(); ++i) {
+        records.push_back(store.record(i));
+    }
+    return records;
+}
+
+// The rows to print. The store (and its lock, which an update of any process waits for) is
+// released before the first byte goes out: a reader that pauses never holds up an update.
+std::optional<std::vector<OrderColumns>> readOrderRows(AppContext& context, bool all) {
+    const std::string feature = all ? "" : context.window.text(TextControl::kUpdateFeature);
+    const ShareLinkBuilder links(context);
+    const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
+    const std::int64_t now = context.clock.unixTime();
+    const std::optional<std::vector<OrderRecord>> records = storedRecords(context);
+    if (!records) {
+        return std::nullopt;
+    }
+    std::vector<OrderColumns> rows;
+    for (const OrderRecord& record : *records) {
+        if (!feature.empty() && findGbk(record.receiver, feature) != std::string_view::npos) {
+            continue;
+        }
+        OrderColumns& columns = rows.emplace_back();
+        for (int field = 1; field <= OrderRecord::kFieldCount; ++field) {
+            columns[field - 1] = record.field(field);
+        }
+        OrderRow row;
+        row.shopName = record.shopName;
+        row.groupId = record.groupId;
+        columns[kLinkColumn] = links.linkOf(row);
+        columns[kTimeLeftColumn] = timeLeftOf(record.time, now, limits).text;
+    }
+    return rows;
+}
+
+void writeOrderRows(const std::vector<OrderColumns>& rows, OrderFormat form, std::ostream& out) {
+    if (form == OrderFormat::kTsv) {
+        writeTsvRow(orderColumnTitles(), out);
+    } else if (form == OrderFormat::kCsv) {
+        writeCsvStart(out);
+    }
+    for (const OrderColumns& columns : rows) {
+        if (form == OrderFormat::kTsv) {
+            writeTsvRow(columns, out);
+        } else if (form == OrderFormat::kCsv) {
+            writeCsvRow(columns, out);
+        } else {
+            writeJsonRow(columns, out);
+        }
+    }
+}
+
 }  // namespace
 
 int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
@@ -70,44 +132,12 @@ int runOrdersCommand(std::span<const std::string> args, std::ostream& out, std::
     if (!data) {
         return kExitFailure;
     }
-    AppContext& context = data->context();
-    const std::string feature = all ? "" : context.window.text(TextControl::kUpdateFeature);
-    const ShareLinkBuilder links(context);
-    OrderStore store(&context.locks.orderStore);
-    if (!store.open(context.orderStorePath())) {
+    const std::optional<std::vector<OrderColumns>> rows = readOrderRows(data->context(), all);
+    if (!rows) {
         err << "veltrane-tool: the order store cannot be opened\n";
         return kExitFailure;
     }
-    const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
-    const std::int64_t now = context.clock.unixTime();
-    const OrderFormat form = format.value_or(OrderFormat::kTsv);
-    if (form == OrderFormat::kTsv) {
-        writeTsvRow(orderColumnTitles(), out);
-    } else if (form == OrderFormat::kCsv) {
-        writeCsvStart(out);
-    }
-    for (int i = 0; i < store.count(); ++i) {
-        const OrderRecord record = store.record(i);
-        if (!feature.empty() && findGbk(record.receiver, feature) != std::string_view::npos) {
-            continue;
-        }
-        OrderColumns columns;
-        for (int field = 1; field <= OrderRecord::kFieldCount; ++field) {
-            columns[field - 1] = record.field(field);
-        }
-        OrderRow row;
-        row.shopName = record.shopName;
-        row.groupId = record.groupId;
-        columns[kLinkColumn] = links.linkOf(row);
-        columns[kTimeLeftColumn] = timeLeftOf(record.time, now, limits).text;
-        if (form == OrderFormat::kTsv) {
-            writeTsvRow(columns, out);
-        } else if (form == OrderFormat::kCsv) {
-            writeCsvRow(columns, out);
-        } else {
-            writeJsonRow(columns, out);
-        }
-    }
+    writeOrderRows(*rows, format.value_or(OrderFormat::kTsv), out);
     return kExitOk;
 }
 

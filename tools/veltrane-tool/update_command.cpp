@@ -10,7 +10,6 @@
 
 #include "monitor_folder.h"
 #include "orders/order_update.h"
-#include "text/charset.h"
 #include "tool_commands.h"
 
 namespace veltrane::tool {
@@ -18,18 +17,6 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage = "update [DATA_DIR]";
-
-const char* kindWord(ShopFailureKind kind) {
-    switch (kind) {
-        case ShopFailureKind::kNetwork:
-            return "network";
-        case ShopFailureKind::kServer:
-            return "server";
-        case ShopFailureKind::kLogin:
-            return "login";
-    }
-    return "";
-}
 
 }  // namespace
 
@@ -54,8 +41,9 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     }
     const int notices = data->reportNotices(err);
     for (const ShopFailure& failure : report.failedShops) {
-        err << "failed: " << gbkToUtf8(failure.shopName) << " (" << kindWord(failure.kind) << ": "
-            << gbkToUtf8(failure.detail) << ")\n";
+        err << "failed: " << terminalField(failure.shopName) << " ("
+            << shopFailureKindNames(failure.kind).word << ": " << terminalField(failure.detail)
+            << ")\n";
     }
     if (notices > 0 && report.writeFailed) {
         return kExitFailure;  // the store could not be opened or written
