@@ -116,10 +116,10 @@ std::string chosenGoods(const WindowState& window) {
     return items[static_cast<std::size_t>(index)];
 }
 
-// narrowOrderList with the reload lock held.
-void showNarrowedRows(AppContext& context) {
+// narrowOrderList with the reload lock held, over the listed orders `listed` (which become the
+// window's listed orders).
+void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed) {
     WindowState& window = context.window;
-    std::vector<OrderRow> listed = window.listedOrderRows();
     const std::vector<OrderRow> shown = window.orderRows();
     const std::optional<OrderRow> current = window.orderRow(window.currentOrderRow());
     std::unordered_map<std::string, bool> marks;
@@ -233,9 +233,8 @@ void reloadOrderList(AppContext& context) {
     context.orderTotal.store(total);
     recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);
 
-    window.setListedOrderRows(std::move(listed.rows));
     showGoods(window, comboItems(listed.goods));
-    showNarrowedRows(context);
+    showNarrowedRows(context, std::move(listed.rows));
     window.setEnabled(Button::kShowAllOrders, true);
     soundNewOrderNotice(context);
     reloadShopList(context);
@@ -254,7 +253,7 @@ void takeOrderFilterText(WindowState& window) {
 
 void narrowOrderList(AppContext& context) {
     std::lock_guard reload(context.locks.orderListReload);
-    showNarrowedRows(context);
+    showNarrowedRows(context, context.window.listedOrderRows());
 }
 
 bool startOrderListReload(AppContext& context) {
