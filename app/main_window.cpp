@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "app/click_label.h"
+#include "app/cut_text_tips.h"
 #include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
 #include "app/ui_style.h"
@@ -153,8 +154,8 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     // The form is 1269 x 603 at 50,50; the window is created 550 high. Both are outer sizes, frame
     // included: the client area is what is left once the frame is known (fitOuterSize).
     move(50, 50);
-    setFixedSize(kOuterSize);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setMinimumSize(kOuterSize);
+    resize(kOuterSize);
 
     shopModel_ = new ShopTableModel(kShopColumns, this);
     orderModel_ = new OrderTableModel(kOrderColumns, this);
@@ -188,6 +189,7 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
 
     buildMenus();
     buildTray();
+    growWithWindow();
     navigateTo(Page::kShops);
 }
 
@@ -250,6 +252,7 @@ void MainWindow::buildOrderPage(QWidget* page) {
                               u"无视软件设置的屏蔽设置,显示出所有未成团订单");
     c_.filterOrders = button(page, u"按钮_订单_筛选", 1104, 5, 136, 24, u"按照筛选条件过滤");
     c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232, 432, orderModel_);
+    c_.orderList->setItemDelegate(new CutTextTips(c_.orderList));
     enableTimeLeftSorting(c_.orderList, orderModel_);
 }
 
@@ -359,15 +362,40 @@ void MainWindow::ensureBrowser() {
         browser = new QWidget(newShopPage_);
     }
     browser_ = place(browser, u"精易Web浏览器1", 4, 30, 1238, 435);
+    growth_.add(browser_, WindowGrowth::kWidth | WindowGrowth::kHeight);
+    growth_.apply(size() - minimumSize());
     browser_->show();
+}
+
+void MainWindow::growWithWindow() {
+    using G = WindowGrowth;
+    growth_.add(c_.tabs, G::kWidth | G::kHeight);
+    growth_.add(c_.shopList, G::kWidth | G::kHeight);
+    growth_.add(c_.featureBox, G::kWidth | G::kDown);
+    growth_.add(c_.featureSummary, G::kWidth);
+    growth_.add(c_.orderList, G::kWidth | G::kHeight);
+    growth_.add(c_.addressBar, G::kWidth);
+    growth_.add(c_.browse, G::kRight);
+    growth_.add(c_.captureShop, G::kRight);
 }
 
 void MainWindow::fitOuterSize() {
     const QSize frame = frameGeometry().size() - size();
-    const QSize client = kOuterSize - frame;
-    if (frame.isValid() && client != size()) {
-        setFixedSize(client);
+    const QSize smallest = kOuterSize - frame;
+    if (!frame.isValid() || smallest == minimumSize()) {
+        return;
     }
+    const bool atSmallest = size() == minimumSize();  // not enlarged by the user
+    setMinimumSize(smallest);
+    if (atSmallest) {
+        resize(smallest);
+    }
+    growth_.apply(size() - minimumSize());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    growth_.apply(size() - minimumSize());
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -1,12 +1,16 @@
 // The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: its outer size of 1269 x 550 (frame
-// included, so the client area follows the window manager's frame), navigation, minimise to
+// timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
 // the tray, restore from it, the close confirmation and the contact link.
 //
-// The order list's twelve columns fill its width; its last column 剩余时间 (after them) is
-// reached with the list's horizontal scroll bar and sorts the list by time left on a click on
-// its title (app/time_left_sorting.h).
+// Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
+// follows the window manager's frame), which is also its smallest size; it can be enlarged
+// and maximised, and then the two lists, the tab control and the browser grow with it while
+// the other controls keep their places (app/window_growth.h).
+//
+// The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
+// on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
+// shows its whole text in a tooltip (app/cut_text_tips.h).
 #pragma once
 
 #include <QPointer>
@@ -17,6 +21,7 @@
 #include <functional>
 
 #include "app/row_table_model.h"
+#include "app/window_growth.h"
 #include "core/window_state.h"
 
 class QCheckBox;
@@ -84,7 +89,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // The window's outer size, frame included.
+    // The window's default and smallest outer size, frame included.
     static constexpr QSize kOuterSize{1269, 550};
 
     // `messages` shows the window's own confirmations (closing, contact link).
@@ -129,6 +134,7 @@ class MainWindow : public QWidget {
 
   protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -141,8 +147,11 @@ class MainWindow : public QWidget {
     void buildMenus();
     void buildTray();
     void ensureBrowser();
-    // Sizes the client area so that the window, frame included, is kOuterSize.
+    // Makes the smallest client area the one of an outer kOuterSize with the present frame,
+    // and brings a window still at its smallest size to it.
     void fitOuterSize();
+    // Which controls grow or move when the window is larger than its smallest size.
+    void growWithWindow();
     void onContactLink();
     // Asks with the timed box, owned by this window; gives the box's result.
     int ask(const char16_t* text, const char16_t* title, int style);
@@ -155,6 +164,7 @@ class MainWindow : public QWidget {
     QSystemTrayIcon* tray_ = nullptr;
     QWidget* newShopPage_ = nullptr;
     QPointer<QWidget> browser_;
+    WindowGrowth growth_;
     QString contactLink_;
     std::function<void(const QString&)> openLink_;
     std::function<QWidget*(QWidget*)> browserFactory_;

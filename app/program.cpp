@@ -19,6 +19,7 @@
 #include "app/click_label.h"
 #include "app/fresh_login.h"
 #include "app/on_gui_thread.h"
+#include "app/order_list_view.h"
 #include "app/plain_notice.h"
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
@@ -158,6 +159,7 @@ void Program::connectWindow() {
             [this] { startOrderListReload(context_); });
     connect(c.showAllOrders, &QPushButton::clicked, this,
             [this] { onWorker([](AppContext& context) { showAllOrdersOnce(context); }); });
+    connectOrderFilter(c, context_, this);
     connect(&window_, &MainWindow::soundPreviewPressed, this,
             [this] { sound_.playNewOrderSound(); });
     timeLeftTimer_ = new QTimer(this);

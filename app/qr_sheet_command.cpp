@@ -28,7 +28,7 @@ std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context,
     std::vector<QrSheetEntry> entries;
     for (const OrderRow& row : context.window.checkedOrderRows()) {
         entries.push_back(QrSheetEntry{links.linkOf(row), row.shopName, row.goods,
-                                       timeLeftOf(row.time, nowUnix, limits).text});
+                                       timeLeftAt(row.placedAt, nowUnix, limits).text});
     }
     return entries;
 }

@@ -17,11 +17,14 @@ void showCopyNotice(AppContext& context, const char* text) {
 }  // namespace
 
 void openCurrentShareLink(AppContext& context) {
+    // The order is the one current at the double click: the list may change (the minute's
+    // time-left count, a reload) while the question is up.
+    const std::string link = buildShareLink(context, context.window.currentOrderRow());
     const int answer = context.messages.showTimedMessage(
         TimedMessage{"将打开当前订单的分享成团链接,是否继续?", "打开分享成团链接",
                      kStyleOkCancelInfo, MessageOwner::kMainWindow});
     if (answer == kResultOk) {
-        context.shell.openLink(buildShareLink(context, context.window.currentOrderRow()));
+        context.shell.openLink(link);
     }
 }
 

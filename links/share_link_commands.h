@@ -7,8 +7,8 @@
 
 namespace veltrane {
 
-// Double-click on the order list: asks first (OK and Cancel); only OK opens the current row's
-// link in the system browser.
+// Double-click on the order list: asks first (OK and Cancel); only OK opens, in the system
+// browser, the link of the row that was current when the command started.
 void openCurrentShareLink(AppContext& context);
 
 // "批量打开选中订单分享团": opens the link of every checked row; no question, no notice.

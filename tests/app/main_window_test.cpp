@@ -8,6 +8,7 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -396,7 +398,7 @@ TEST_F(MainWindowTest, ListColumns) {
         {u"超级列表框_订单"_s,
          {u"序号"_s, u"店名"_s, u"套餐"_s, u"商品"_s, u"团号"_s, u"时间"_s, u"姓名"_s, u"电话"_s,
           u"省域"_s, u"市域"_s, u"区域"_s, u"地址"_s, u"剩余时间"_s},
-         {50, 120, 200, 100, 100, 80, 80, 100, 60, 60, 60, 200, 80}},
+         {50, 120, 150, 100, 100, 80, 80, 90, 60, 60, 60, 170, 80}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -407,6 +409,95 @@ TEST_F(MainWindowTest, ListColumns) {
             EXPECT_EQ(view->columnWidth(i), c.widths[static_cast<std::size_t>(i)]);
         }
     }
+}
+
+// Rows enough for a vertical scroll bar, each cell as wide as the back office fills them.
+std::vector<OrderRow> fullOrderRows(int count) {
+    std::vector<OrderRow> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        OrderRow& row = rows[static_cast<std::size_t>(i)];
+        row.number = std::to_string(i + 1);
+        row.shopName = "小鹿生鲜旗舰店";
+        row.variant = "5斤中果";
+        row.goods = "【新鲜直发】海南贵妃芒果 5斤装";
+        row.groupId = "1234567890123456";
+        row.time = "2024年6月10日15时53分37秒";
+        row.receiver = "欧阳梓萱";
+        row.mobile = "138****5678";
+        row.province = "广东省";
+        row.city = "深圳市";
+        row.district = "南山区";
+        row.address = "科技园南路123号锦绣家园12栋1203室（菜鸟驿站代收）";
+        row.timeLeft = "23时59分";
+    }
+    return rows;
+}
+
+TEST_F(MainWindowTest, AtTheSmallestSizeTheTimeLeftColumnShowsWithoutScrolling) {
+    window.orderModel().setRows(fullOrderRows(100));
+    window.navigateTo(Page::kOrders);
+    auto* list = control<QTreeView>(u"超级列表框_订单"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->isVisible(); }, 30000));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    QHeaderView* header = list->header();
+    EXPECT_EQ(header->visualIndex(12), 12) << "剩余时间 stays the last column";
+    EXPECT_LE(header->sectionViewportPosition(12) + header->sectionSize(12),
+              list->viewport()->width());
+}
+
+TEST_F(MainWindowTest, TheWindowCanBeEnlargedAndTheListsGrowWithIt) {
+    ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }));
+    EXPECT_EQ(window.minimumSize(), window.size()) << "the default is the smallest size";
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QSize smallest = window.size();
+
+    window.resize(smallest + QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return window.size() == smallest + QSize(300, 200); }));
+    const struct {
+        QString name;
+        QRect geometry;
+    } grown[] = {
+        {u"选择夹1"_s, {8, 40, 1548, 688}},         {u"超级列表框_店铺"_s, {8, 40, 1532, 432}},
+        {u"分组框1"_s, {8, 471, 1532, 193}},        {u"编辑框1"_s, {8, 23, 1516, 160}},
+        {u"超级列表框_订单"_s, {8, 32, 1532, 632}}, {u"编辑框_地址栏"_s, {82, 4, 1236, 24}},
+        {u"按钮_浏览"_s, {1321, 4, 45, 24}},        {u"按钮_新增店铺"_s, {1367, 4, 176, 24}},
+        {u"按钮_订单_筛选"_s, {1104, 5, 136, 24}},  // the others keep their places
+        {u"透明标签6"_s, {928, 8, 312, 24}},
+    };
+    for (const auto& c : grown) {
+        EXPECT_EQ(control(c.name)->geometry(), c.geometry) << c.name.toStdString();
+    }
+    window.showPage(Page::kNewShop);  // the browser, made now, takes the grown size at once
+    EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1538, 635));
+
+    window.resize(600, 300);  // not below the smallest size
+    ASSERT_TRUE(waitUntil([&] { return window.size() == smallest; }));
+    EXPECT_EQ(control(u"超级列表框_订单"_s)->geometry(), QRect(8, 32, 1232, 432));
+    EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1238, 435));
+}
+
+TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextInATip) {
+    window.orderModel().setRows(fullOrderRows(3));
+    window.navigateTo(Page::kOrders);
+    auto* list = control<QTreeView>(u"超级列表框_订单"_s);
+    QAbstractItemModel* model = list->model();
+    const auto tipOver = [&](int column) {
+        QToolTip::hideText();  // the tip goes after a short delay
+        EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }, 30000));
+        const QPoint at = list->visualRect(model->index(1, column)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(11), u"科技园南路123号锦绣家园12栋1203室（菜鸟驿站代收）"_s);
+    EXPECT_EQ(tipOver(3), u"【新鲜直发】海南贵妃芒果 5斤装"_s);
+    EXPECT_EQ(tipOver(5), u"2024年6月10日15时53分37秒"_s);
+    EXPECT_EQ(tipOver(4), u"1234567890123456"_s);
+    EXPECT_EQ(tipOver(0), QString()) << "a text that fits has no tip";
+    EXPECT_EQ(tipOver(12), QString());
+    list->setColumnWidth(11, 600);  // wide enough now
+    EXPECT_EQ(tipOver(11), QString());
 }
 
 TEST_F(MainWindowTest, OrderListShowsGbkRowsWithCheckBoxes) {

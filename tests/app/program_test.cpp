@@ -5,7 +5,10 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -30,6 +33,7 @@
 #include "links/share_link.h"
 #include "orders/order_record.h"
 #include "orders/order_store.h"
+#include "orders/order_time_left.h"
 #include "qr/qr_error.h"
 #include "qt_test_env.h"
 #include "tests/qr/qr_samples.h"
@@ -106,6 +110,13 @@ class ProgramTest : public ::testing::Test {
     }
 
     const MainWindowControls& c() { return program->window().controls(); }
+
+    // The link of the order list's row (store order), as the system browser gets it.
+    QString shareLinkOfRow(int row) {
+        const OrderRow order = *program->state().orderRow(row);
+        return toQt(shareLinkFor(base, folder.profileValue("店铺.cfg", order.shopName, "店铺编号"),
+                                 order.groupId));
+    }
 
     DataFolder folder;
     std::string base;
@@ -333,9 +344,7 @@ TEST_F(ProgramTest, ADoubleClickOnAnOrderOpensItsLinkOnlyAfterOk) {
     startProgram();
     updateOrders(5);
     program->window().navigateTo(Page::kOrders);
-    const OrderRow row = *program->state().orderRow(3);
-    const QString link = toQt(
-        shareLinkFor(base, folder.profileValue("店铺.cfg", row.shopName, "店铺编号"), row.groupId));
+    const QString link = shareLinkOfRow(3);
     QTreeView* list = c().orderList;
     const QPoint onRow = list->visualRect(list->model()->index(3, 2)).center();
 
@@ -352,6 +361,105 @@ TEST_F(ProgramTest, ADoubleClickOnAnOrderOpensItsLinkOnlyAfterOk) {
         EXPECT_EQ(catcher.opened, answer == u"确定"_s ? QStringList{link} : QStringList{})
             << answer.toStdString();
     }
+}
+
+TEST_F(ProgramTest, AMinutesCountWhileADoubleClickAsksOpensThatOrderAndKeepsItChosen) {
+    startProgram();
+    updateOrders(5);
+    program->window().navigateTo(Page::kOrders);
+    const OrderRow row = *program->state().orderRow(3);
+    const QString link = shareLinkOfRow(3);
+    // The rows as a minute after the reload: their time left is out of date.
+    program->state().updateOrderRows([](OrderRow& stale) {
+        stale.timeLeft = "1时0分";
+        return true;
+    });
+
+    QTreeView* list = c().orderList;
+    const QPoint onRow = list->visualRect(list->model()->index(3, 2)).center();
+    LinkCatcher catcher;
+    bool counted = false;
+    whenBoxShown([&](QMessageBox* box) {
+        counted = refreshOrderTimeLeft(program->context());
+        clickButton(box, u"确定"_s);
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(program->state().orderRow(3)->timeLeft, row.timeLeft);  // brought up to date
+    EXPECT_EQ(catcher.opened, QStringList{link});
+    EXPECT_EQ(program->state().currentOrderRow(), 3);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(3));
+}
+
+TEST_F(ProgramTest, TheGoodsComboTheFilterBoxAndItsButtonNarrowTheList) {
+    startProgram();
+    updateOrders(5);
+    program->window().navigateTo(Page::kOrders);
+    QAbstractItemModel* model = c().orderList->model();
+    const auto shown = [&](int column) {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts << model->data(model->index(row, column)).toString();
+        }
+        return texts;
+    };
+    QComboBox* combo = c().goodsFilter;
+    ASSERT_GE(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), u"全部商品"_s);
+
+    // The second entry, chosen with the keyboard: only its goods show.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    const QString goods = combo->itemText(1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->rowCount() > 0 && model->rowCount() < 5 &&
+                   shown(3) == QStringList(model->rowCount(), goods);
+        },
+        30000));
+    const int ofGoods = model->rowCount();
+    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[%1/5]"_s.arg(ofGoods));
+
+    // A city typed in the filter box narrows the list on Enter, not before.
+    const QString city = model->data(model->index(0, 9)).toString();
+    QInputMethodEvent typed;  // Chinese arrives through the input method
+    typed.setCommitString(city);
+    QApplication::sendEvent(c().orderFilter, &typed);
+    QTest::keyClick(c().orderFilter, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shown(9) == QStringList(model->rowCount(), city) &&
+                   c().orderNavigation->text() == u"待团订单[%1/5]"_s.arg(model->rowCount());
+        },
+        30000));
+
+    // The box emptied and the button: every order of the goods again.
+    QTest::keyClick(c().orderFilter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c().orderFilter, Qt::Key_Backspace);
+    QTest::mouseClick(c().filterOrders, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == ofGoods; }, 30000));
+
+    // The top entry: every order.
+    QTest::keyClick(combo, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }, 30000));
+    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[5/5]"_s);
+}
+
+TEST_F(ProgramTest, ColumnWidthsTheUserSetsComeBackAfterARestart) {
+    startProgram();
+    c().orderList->header()->resizeSection(11, 260);  // as a drag on the title's edge does
+    whenBoxShown([](QMessageBox* box) { clickButton(box, u"是(&Y)"_s); });
+    ASSERT_TRUE(program->window().close());
+    ASSERT_TRUE(program->finish());
+    program.reset();
+    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "订单列宽"),
+              "50,120,150,100,100,80,80,90,60,60,60,260,80");
+
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return c().orderList->columnWidth(11) == 260; }, 30000));
+    EXPECT_EQ(c().orderList->columnWidth(2), 150);
 }
 
 TEST_F(ProgramTest, AQrErrorShowsTheReportSavesTheSettingsAndEndsTheProgram) {

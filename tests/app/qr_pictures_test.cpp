@@ -276,9 +276,11 @@ class SheetCommandTest : public ::testing::Test {
             rows[i].goods = std::to_string(50 + i) + "[拖鞋]";
             rows[i].groupId = std::to_string(7000 + i);
             rows[i].time = "2024年6月10日" + std::to_string(i + 1) + "时";
+            rows[i].placedAt = 1717952400 + i * 3600;  // 2024-06-10 1:00 China time, 2:00, ...
             rows[i].checked = i != 1;
         }
         rows[3].time = "";
+        rows[3].placedAt.reset();
         window.setOrderRows(rows);
     }
 
