@@ -200,7 +200,7 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
             EXPECT_EQ(report.failedShops[0].kind, c.kind);
             EXPECT_FALSE(report.writeFailed);
             EXPECT_EQ(window().text(TextControl::kUpdateProblems),
-                      "上次更新失败: 甲店(" + std::string(shopFailureKindText(c.kind)) +
+                      "上次更新 2 个店铺失败: 甲店(" + std::string(shopFailureKindText(c.kind)) +
                           "), 乙店(" + shopFailureKindText(c.kind) + ")");
             EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
