@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -27,6 +28,7 @@
 
 #include "app/click_label.h"
 #include "app/timed_message_box.h"
+#include "app/ui_style.h"
 #include "qt_test_env.h"
 
 namespace veltrane {
@@ -224,6 +226,27 @@ TEST_F(MainWindowTest, ColoursAndFonts) {
     }
     EXPECT_EQ(control(u"滑动"_s)->palette().color(QPalette::Window), QColor(0, 136, 255));
     EXPECT_EQ(control(u"图片框1"_s)->palette().color(QPalette::Window), QColor(223, 223, 223));
+}
+
+TEST_F(MainWindowTest, EmojiInNamesAreDrawnInColour) {
+    // Receivers and goods carry emoji; the window's font falls back to an installed colour
+    // emoji font for them (not to an empty box).
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font = windowFont();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(picture.rect(), Qt::AlignCenter, u"\U0001F60A"_s);
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            coloured += QColor(picture.pixel(x, y)).hsvSaturation() > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 100);
 }
 
 TEST_F(MainWindowTest, NavigationMovesTheBarAndSwitchesPages) {
