@@ -227,7 +227,8 @@ void MainWindow::buildNavigation() {
         });
     };
     step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
-    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab), -1);
+    // X delivers Ctrl+Shift+Tab as Backtab with Shift, which this sequence matches too.
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
 }
 
 void MainWindow::buildShopPage(QWidget* page) {
@@ -254,7 +255,7 @@ void MainWindow::buildShopPage(QWidget* page) {
     c_.featureSummary->setReadOnly(true);
     fitLines(c_.featureSummary, kFeatureSummaryLines);
     // Beside the title of 分组框1, under the shop list the check has just gone through.
-    c_.checkResult = styledLabel(page, u"透明标签_检测结果", 240, 267, 1000, 20, QString(),
+    c_.checkResult = styledLabel(page, u"透明标签_检测结果", 180, 271, 1060, 20, QString(),
                                  kNavigationChosen, true);
     connect(c_.contactLink, &ClickLabel::pressed, this, &MainWindow::onContactLink);
 }
