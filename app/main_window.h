@@ -1,7 +1,12 @@
 // The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
 // timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
-// the tray, restore from it, the close confirmation and the contact link.
+// the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
+// the contact link (shown only while a link is set).
+//
+// Navigation: a click on 导航_店铺登录, 导航_待团订单 or 导航_软件设置, or Ctrl+Tab and
+// Ctrl+Shift+Tab stepping through those three, shows the page and moves the bar under its
+// label. The browser page (新增店铺) is shown without touching them and left by any of them.
 //
 // Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
 // follows the window manager's frame), which is also its smallest size; it can be enlarged
@@ -65,6 +70,7 @@ struct MainWindowControls {
     QTreeView* shopList;             // 超级列表框_店铺
     QGroupBox* featureBox;           // 分组框1
     QPlainTextEdit* featureSummary;  // 编辑框1
+    QLabel* checkResult;  // 透明标签_检测结果: the last online check's result line
     // page 1 待团订单
     QComboBox* goodsFilter;      // 组合框_筛选商品
     QLineEdit* orderFilter;      // 编辑框_订单_过滤
@@ -109,9 +115,15 @@ class MainWindow : public QWidget {
 
     // Brings the window back from the tray: normal state, visible.
     void restoreFromTray();
+    // Brings the window back on the page 待团订单 (a click on a new-order notification).
+    void showOrdersPage();
+    // The result line of an online check (app/check_result.h), in the warning colour when
+    // `warn`.
+    void showCheckResult(const QString& line, bool warn);
 
-    // The address handed to the system when the contact link is confirmed.
-    void setContactLink(const QString& link) { contactLink_ = link; }
+    // The address handed to the system when the contact link is confirmed; the contact label
+    // shows only while it is not empty (the default).
+    void setContactLink(const QString& link);
     QString contactLink() const { return contactLink_; }
     // How links are handed to the system (default: the desktop's URL handler).
     void setLinkOpener(std::function<void(const QString&)> opener) {
@@ -131,6 +143,8 @@ class MainWindow : public QWidget {
     void closeConfirmed();
     // The sound preview label was pressed.
     void soundPreviewPressed();
+    // "立即更新" in the tray icon's menu.
+    void updateRequested();
 
   protected:
     bool event(QEvent* event) override;
@@ -169,6 +183,8 @@ class MainWindow : public QWidget {
     std::function<void(const QString&)> openLink_;
     std::function<QWidget*(QWidget*)> browserFactory_;
     int confirmationTimeoutMs_;
+    static constexpr int kNavigationPages = 3;
+    int chosenNavigation_ = 0;  // the page of the label drawn chosen
 };
 
 }  // namespace veltrane

@@ -309,8 +309,18 @@ void QtWindowState::refreshTexts() {
             }
         } else if (QLabel* label = labelFor(c, control)) {
             label->setText(text);
-        } else if (control == TextControl::kUpdateProblems && c.shopList->toolTip() != text) {
-            c.shopList->setToolTip(text);  // shown on hovering, never in the user's way
+        } else if (control == TextControl::kUpdateProblems) {
+            // Shown on hovering the shop list and the countdown line, never in the user's
+            // way; shop names as they are, never as markup.
+            const QString tip = text.isEmpty() ? QString()
+                                               : QStringLiteral("<p style='white-space:pre'>") +
+                                                     text.toHtmlEscaped() + QStringLiteral("</p>");
+            for (QWidget* w :
+                 {static_cast<QWidget*>(c.shopList), static_cast<QWidget*>(c.countdown)}) {
+                if (w->toolTip() != tip) {
+                    w->setToolTip(tip);
+                }
+            }
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "links/share_link_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "core/message_codes.h"
 #include "links/share_link.h"
@@ -36,9 +37,14 @@ void openCheckedShareLinks(AppContext& context) {
 }
 
 void copyCheckedShareLinks(AppContext& context) {
+    const std::vector<OrderRow> checked = context.window.checkedOrderRows();
+    if (checked.empty()) {
+        showCopyNotice(context, kNoOrdersCheckedToCopyText);
+        return;
+    }
     const ShareLinkBuilder links(context);
     std::string text;
-    for (const OrderRow& row : context.window.checkedOrderRows()) {
+    for (const OrderRow& row : checked) {
         text += links.linkOf(row);
         text += "\r\n";
     }

@@ -15,8 +15,10 @@ void openCurrentShareLink(AppContext& context);
 void openCheckedShareLinks(AppContext& context);
 
 // "复制选中项分享成团链接": the links of the checked rows, each followed by "\r\n", to the
-// clipboard (emptied when no row is checked), then a notice.
+// clipboard, then a notice. With no row checked the notice says so and the clipboard keeps
+// what it held.
 void copyCheckedShareLinks(AppContext& context);
+inline constexpr const char* kNoOrdersCheckedToCopyText = "请先勾选需要复制分享成团链接的订单!";
 
 // "复制单项选择单分享链接": the current row's link, without line break, to the clipboard, then a
 // notice.

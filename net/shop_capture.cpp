@@ -123,8 +123,9 @@ std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string c
 std::string captureFailureText(const CaptureResult& result) {
     switch (result.failure) {
         case CaptureFailure::kNone:
-        case CaptureFailure::kLogin:
             return {};
+        case CaptureFailure::kLogin:
+            return "新增店铺失败: 当前页面没有已登录的店铺, 请先在页面中登录店铺, 再点击此按钮!";
         case CaptureFailure::kNetwork:
             return "新增店铺失败: 网络错误 " + result.detail;
         case CaptureFailure::kTls:
@@ -158,7 +159,7 @@ void captureShop(AppContext& context) {
             captureShopLogin(context, context.browser.currentPageCookies());
         if (result.shop) {
             reloadShopList(context);
-            context.messages.showTimedMessage(TimedMessage{"添加成功!"});
+            context.messages.showTimedMessage(TimedMessage{"添加成功! 店铺: " + result.shop->name});
         } else if (const std::string text = captureFailureText(result); !text.empty()) {
             context.messages.showTimedMessage(TimedMessage{text});
         }

@@ -56,9 +56,9 @@ std::string captureFailureText(const CaptureResult& result);
 
 // The button 按钮_新增店铺, on the GUI thread: disabled while it runs. The address bar must be on
 // the back office, else a notice names the address to open. A stored shop reloads the shop
-// list and shows "添加成功!"; a login that names no shop shows nothing; a name that differs from
-// another shop's only in letter case shows why it was refused. Ends on page 0, except
-// after the address notice.
+// list and shows "添加成功! 店铺: <name>"; a page without a login, a network failure or a name
+// that differs from another shop's only in letter case each say why nothing was stored. Ends
+// on page 0, except after the address notice.
 void captureShop(AppContext& context);
 
 }  // namespace veltrane

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -29,6 +30,7 @@
 
 #include "app/click_label.h"
 #include "app/timed_message_box.h"
+#include "app/ui_style.h"
 #include "qt_test_env.h"
 
 namespace veltrane {
@@ -84,10 +86,15 @@ const ControlCase kControls[] = {
     {u"按钮_更新订单"_s, 0, {220, 8, 144, 24}, u"一键提前更新待成团订单"_s},
     {u"透明标签_倒计时"_s, 0, {372, 8, 224, 24}, u"距离自动更新订单倒计时:"_s},
     {u"透明标签_使用次数"_s, 0, {632, 8, 288, 24}, u"当前软件已为全网用户提供: 获取数据失败!"_s},
-    {u"透明标签6"_s, 0, {928, 8, 312, 24}, u"软件使用异常?功能异常?意见反馈?点此联系作者更新!"_s},
+    {u"透明标签6"_s,  // shown once a contact link is set
+     0,
+     {928, 8, 312, 24},
+     u"软件使用异常?功能异常?意见反馈?点此联系作者更新!"_s,
+     true},
     {u"按钮1"_s, 0, {640, 0, 48, 40}, u"刷新数据库内待成团订单"_s, true},
     {u"超级列表框_店铺"_s, 0, {8, 40, 1232, 232}, {}},
     {u"分组框1"_s, 0, {8, 271, 1232, 193}, u"功能简介[v1.1.2版本]:"_s},
+    {u"透明标签_检测结果"_s, 0, {180, 271, 1060, 20}, u""_s},
     {u"编辑框1"_s,
      kInGroupBox,
      {8, 23, 1216, 160},
@@ -223,6 +230,27 @@ TEST_F(MainWindowTest, ColoursAndFonts) {
     EXPECT_EQ(control(u"图片框1"_s)->palette().color(QPalette::Window), QColor(223, 223, 223));
 }
 
+TEST_F(MainWindowTest, EmojiInNamesAreDrawnInColour) {
+    // Receivers and goods carry emoji; the window's font falls back to an installed colour
+    // emoji font for them (not to an empty box).
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font = windowFont();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(picture.rect(), Qt::AlignCenter, u"\U0001F60A"_s);
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            coloured += QColor(picture.pixel(x, y)).hsvSaturation() > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 100);
+}
+
 TEST_F(MainWindowTest, NavigationMovesTheBarAndSwitchesPages) {
     const struct {
         QString label;
@@ -325,8 +353,11 @@ TEST_F(MainWindowTest, CloseAnswers) {
     EXPECT_TRUE(confirmed);
 }
 
-TEST_F(MainWindowTest, ContactLinkAsksFirst) {
+TEST_F(MainWindowTest, ContactLinkShowsOnlyWhileSetAndAsksFirst) {
+    auto* contact = control(u"透明标签6"_s);
+    EXPECT_FALSE(contact->isVisible()) << "no link, nothing to open";
     window.setContactLink(u"tencent://message/?uin=1"_s);
+    EXPECT_TRUE(contact->isVisible());
     QString title;
     whenBoxShown([&](QMessageBox* box) {
         title = box->windowTitle();
@@ -340,6 +371,85 @@ TEST_F(MainWindowTest, ContactLinkAsksFirst) {
     // Unanswered: nothing opens.
     QTest::mouseClick(control(u"透明标签6"_s), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
+    window.setContactLink(QString());
+    EXPECT_FALSE(contact->isVisible());
+}
+
+TEST_F(MainWindowTest, CtrlTabStepsThroughTheThreeLabelsPagesAndMovesTheBar) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = control<QTabWidget>(u"选择夹1"_s);
+    const auto press = [&](bool back) {
+        QWidget* target =
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+        if (back) {
+            QTest::keyClick(target, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+        }
+    };
+    const struct {
+        const char* what;
+        bool fromBrowserPage;
+        bool back;
+        int page;
+        int barX;
+    } steps[] = {
+        {"Ctrl+Tab", false, false, 1, 116},
+        {"Ctrl+Tab", false, false, 2, 224},
+        {"Ctrl+Tab past the last label", false, false, 0, 8},
+        {"Ctrl+Shift+Tab past the first label", false, true, 2, 224},
+        {"Ctrl+Shift+Tab", false, true, 1, 116},
+        {"Ctrl+Tab from the browser page", true, false, 2, 224},
+        {"Ctrl+Shift+Tab from the browser page", true, true, 1, 116},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.fromBrowserPage) {
+            window.showPage(Page::kNewShop);
+            control<QLineEdit>(u"编辑框_地址栏"_s)->setFocus();
+        }
+        press(step.back);
+        EXPECT_EQ(tabs->currentIndex(), step.page);
+        EXPECT_EQ(control(u"滑动"_s)->x(), step.barX);
+    }
+}
+
+TEST_F(MainWindowTest, TheTrayMenuShowsUpdatesAndQuitsAfterTheCloseQuestion) {
+    QMenu* menu = window.trayIcon().contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions()) {
+        items << (a->isSeparator() ? u"-"_s : a->text());
+    }
+    ASSERT_EQ(items, (QStringList{u"显示窗口"_s, u"立即更新"_s, u"-"_s, u"退出"_s}));
+    const auto item = [&](int i) { return menu->actions()[i]; };
+
+    window.showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    item(0)->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    int updates = 0;
+    QObject::connect(&window, &MainWindow::updateRequested, [&] { ++updates; });
+    item(1)->trigger();
+    EXPECT_EQ(updates, 1);
+
+    // 退出 asks what the close button asks, also with the window in the tray.
+    bool confirmed = false;
+    QObject::connect(&window, &MainWindow::closeConfirmed, [&] { confirmed = true; });
+    for (const QString& answer : {u"否(&N)"_s, u"是(&Y)"_s}) {
+        window.hide();
+        QString asked;
+        whenBoxShown([&](QMessageBox* box) {
+            asked = box->windowTitle() + u"|"_s + box->text();
+            clickButton(box, answer);
+        });
+        item(3)->trigger();
+        EXPECT_EQ(asked, u"警告|软件支持最小化到托盘!是否退出程序？退出后无法监控待成团订单!"_s);
+        EXPECT_EQ(confirmed, answer == u"是(&Y)"_s);
+    }
 }
 
 TEST_F(MainWindowTest, PopupMenusListTheirItemsInOrder) {

@@ -12,8 +12,11 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -49,6 +52,8 @@ using testing::waitUntil;
 using testing::whenBoxShown;
 
 constexpr long long kDeerMall = 445566778;
+// The longest wait for a state the program reaches by itself (a loaded machine is slow).
+constexpr int kStateMs = 30000;
 
 // The text of the one QR symbol in the picture, if zbar finds one.
 std::optional<std::string> decodeQr(const QPixmap& pixmap) {
@@ -94,19 +99,25 @@ class ProgramTest : public ::testing::Test {
             EXPECT_TRUE(program->finish());
             program.reset();
         }
+        // The notices outlive the program that drew them; the next test starts without.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* notice = qobject_cast<NoticePopup*>(w)) {
+                notice->close();
+            }
+        }
     }
 
     // Starts the program and waits for the end of its start-up (the countdown ticks).
     void startProgram() {
         program = std::make_unique<Program>(folder.gbk());
         program->start();
-        ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, kStateMs));
     }
 
     void updateOrders(int expectedRows) {
         c().updateOrders->click();
         ASSERT_TRUE(waitUntil(
-            [&] { return program->window().orderModel().rowCount() == expectedRows; }, 15000));
+            [&] { return program->window().orderModel().rowCount() == expectedRows; }, kStateMs));
     }
 
     const MainWindowControls& c() { return program->window().controls(); }
@@ -148,10 +159,90 @@ TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
 TEST_F(ProgramTest, TheUpdateButtonBringsTheOrdersAndTheCountersIn) {
     startProgram();
     updateOrders(5);
-    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[5/5]"_s);
-    EXPECT_EQ(folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "等待成团"), "3");
-    ASSERT_TRUE(waitUntil([&] { return c().updateOrders->isEnabled(); }));
+    // Rows, counter label and stored counters each reach their place on their own turn.
+    EXPECT_TRUE(
+        waitUntil([&] { return c().orderNavigation->text() == u"待团订单[5/5]"_s; }, kStateMs))
+        << c().orderNavigation->text().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "等待成团") == "3"; },
+        kStateMs));
+    ASSERT_TRUE(waitUntil([&] { return c().updateOrders->isEnabled(); }, kStateMs));
     EXPECT_TRUE(c().countdownTimer->isActive());
+}
+
+TEST_F(ProgramTest, AFailedUpdateTurnsTheCountdownLineIntoAWarningWhoseTipNamesTheShops) {
+    startProgram();
+    EXPECT_TRUE(
+        waitUntil([&] { return c().countdown->text().startsWith(u"距离自动更新"_s); }, kStateMs));
+    sim::SimFault down;
+    down.status = 503;
+    folder.sim().setFault(sim::SimEndpoint::OrderList, down);
+    c().updateOrders->click();
+    const QString failed = u"上次更新 2 个店铺失败, "_s;
+    ASSERT_TRUE(waitUntil([&] { return c().countdown->text().startsWith(failed); }, kStateMs))
+        << c().countdown->text().toStdString();
+    EXPECT_TRUE(c().countdown->text().endsWith(u" 秒后重试"_s));
+    EXPECT_EQ(c().countdown->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const QString tip = c().countdown->toolTip();
+    EXPECT_TRUE(
+        tip.contains(u"上次更新 2 个店铺失败: 小鹿生鲜旗舰店(服务器), 云朵家居专营店(服务器)"_s))
+        << tip.toStdString();
+    EXPECT_EQ(c().shopList->toolTip(), tip);
+
+    // The next update that goes through brings the countdown back.
+    folder.sim().clearFaults();
+    c().updateOrders->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return c().countdown->text().startsWith(u"距离自动更新订单倒计时: "_s); }, kStateMs))
+        << c().countdown->text().toStdString();
+    EXPECT_EQ(c().countdown->toolTip(), QString());
+}
+
+TEST_F(ProgramTest, TheOnlineCheckEndsWithItsResultLine) {
+    startProgram();
+    // The start-up's own check has its line too.
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(c().checkResult->text().endsWith(u": 有效 2, 已失效 0, 未连通 0"_s))
+        << c().checkResult->text().toStdString();
+
+    sim::SimFault gone;
+    gone.reset = true;
+    gone.times = 1;  // one of the two shops gets no answer
+    folder.sim().setFault(sim::SimEndpoint::MallInfo, gone);
+    c().checkResult->clear();
+    QTest::mouseClick(c().checkOnline, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(QRegularExpression(u"^在线检测 \\d\\d:\\d\\d: 有效 1, 已失效 0, 未连通 1$"_s)
+                    .match(c().checkResult->text())
+                    .hasMatch())
+        << c().checkResult->text().toStdString();
+    EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(ProgramTest, AClickOnTheNewOrderNoticeShowsTheWindowOnTheOrderPage) {
+    startProgram();
+    // The tray menu's 立即更新 starts the update, from the tray as the window is in it.
+    program->window().showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !program->window().isVisible(); }));
+    QAction* updateNow = menuItem(program->window().trayIcon().contextMenu(), u"立即更新"_s);
+    ASSERT_NE(updateNow, nullptr);
+    updateNow->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return program->window().orderModel().rowCount() == 5; }, kStateMs));
+    // No tray under the test platform: the program draws the notice.
+    NoticePopup* notice = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notice = topLevel<NoticePopup>();
+            return notice != nullptr;
+        },
+        kStateMs));
+    EXPECT_FALSE(program->window().isVisible());
+    QTest::mouseClick(notice, Qt::LeftButton);
+    EXPECT_TRUE(program->window().isVisible());
+    EXPECT_FALSE(program->window().isMinimized());
+    EXPECT_EQ(c().tabs->currentIndex(), 1);
+    EXPECT_EQ(c().slideBar->x(), c().orderNavigation->x());
 }
 
 TEST_F(ProgramTest, ClosingDuringAnUpdateEndsWithinSecondsWithTheFilesIntact) {

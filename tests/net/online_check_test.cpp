@@ -518,8 +518,16 @@ TEST_F(ShopCaptureTest, ButtonChecksTheAddressBarThenCapturesThePageCookies) {
 
     window().setText(TextControl::kAddressBar,
                      readProfileValue(paths().settingsPath, "服务地址", "商家后台") + "/home");
+    // A page nobody logged in on says so instead of nothing.
+    fakes().browser.setPageCookies("PASS_ID=forged");
     captureShop(context());
-    EXPECT_EQ(fakes().messages.shownTexts().back(), "添加成功!");
+    EXPECT_EQ(fakes().messages.shownTexts().back(),
+              "新增店铺失败: 当前页面没有已登录的店铺, 请先在页面中登录店铺, 再点击此按钮!");
+    EXPECT_TRUE(ProfileFile::sectionNames(paths().shopRegistryPath).empty());
+
+    fakes().browser.setPageCookies(utf8ToGbk(sim().login(gbkToUtf8("甲店"))));
+    captureShop(context());
+    EXPECT_EQ(fakes().messages.shownTexts().back(), "添加成功! 店铺: 甲店");
     EXPECT_EQ(window().currentPage(), Page::kShops);
     EXPECT_EQ(window().shopRowCount(), 1);
     EXPECT_TRUE(window().isEnabled(Button::kCaptureShop));
