@@ -1,0 +1,75 @@
+// The figures read from the journal: what the 统计 page draws and `veltrane-tool history`
+// prints. Each is one read (a snapshot: an update writing meanwhile is not half seen), counted
+// in SQL over the journal's indexes.
+//
+//   waitingOverTime   per update in [from, to): the orders waiting after it (all shops: the
+//                     update's totals; one shop: its row) and the shops that failed (all) or
+//                     how the shop's listing went (one shop).
+//   leaveFigures      per day (or per goods) and shop in [from, to):
+//                       seen                  orders first seen then
+//                       left_in_time/ran_out  orders that left then, by outcome
+//                       ran_out_share         ran_out / (left_in_time + ran_out); none
+//                                             when neither
+//                       median_hours_to_leave the median of (left − order time) over the
+//                                             orders that left in time, in hours; none when
+//                                             there were none
+//                     Days are days of China time (the marketplace's, as the order times are
+//                     shown), written "2026-12-14". Rows by day then shop name, or by shop
+//                     name then goods text. With perShop off, shops are added up into one row
+//                     per key (its shop is empty).
+//
+// A shop filter names a shop (GBK); an unknown shop gives no rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "journal/journal_result.h"
+#include "journal/order_journal.h"
+
+namespace veltrane {
+
+struct FigureQuery {
+    std::int64_t from = 0;  // Unix seconds, inclusive
+    std::int64_t to = 0;    // exclusive
+    std::optional<std::string> shop;
+    bool perShop = true;
+};
+
+// The period of the last `days` days of China time up to `now`: from the start of the day
+// days - 1 before now's day to the start of the day after it.
+FigureQuery lastDays(int days, std::int64_t now);
+
+struct WaitingPoint {
+    std::int64_t time = 0;
+    std::int64_t waiting = 0;
+    std::int64_t hidden = 0;
+    // All shops: how many shops failed. One shop: its ShopListing as a number.
+    std::int64_t failures = 0;
+
+    bool operator==(const WaitingPoint&) const = default;
+};
+
+JournalResult<std::vector<WaitingPoint>> waitingOverTime(Journal& journal,
+                                                         const FigureQuery& query);
+
+enum class FigureKey { kDay, kGoods };
+
+struct LeaveFigures {
+    std::string key;   // "2026-12-14", or the goods text (GBK; empty: goods unknown)
+    std::string shop;  // GBK; empty when shops are added up
+    std::int64_t seen = 0;
+    std::int64_t leftInTime = 0;
+    std::int64_t ranOut = 0;
+    std::optional<double> ranOutShare;
+    std::optional<double> medianHoursToLeave;
+
+    bool operator==(const LeaveFigures&) const = default;
+};
+
+JournalResult<std::vector<LeaveFigures>> leaveFigures(Journal& journal, const FigureQuery& query,
+                                                      FigureKey key);
+
+}  // namespace veltrane
