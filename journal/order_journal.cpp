@@ -51,6 +51,16 @@ std::optional<std::int64_t> optionalInteger(const SqlStatement& row, int column)
     return row.integer(column);
 }
 
+SqlStatus useWal(SqlDatabase& db) {
+    SqlStatement wal = db.prepare("PRAGMA journal_mode = WAL");
+    const bool isWal = wal.step() && wal.text(0) == "wal";
+    SqlStatus status = wal.finish();
+    if (!status && !isWal) {
+        status = SqlError{SQLITE_CANTOPEN, "WAL mode is not available"};
+    }
+    return status;
+}
+
 std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
     return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
@@ -85,7 +95,7 @@ JournalStatus Journal::connect() {
     if (options_.create && !preparePrivateFile(path_)) {
         return JournalFailure{JournalFailureKind::kCannotOpen, utf8ToGbk(std::strerror(errno))};
     }
-    SqlStatus status = db_->open(file.string(), SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    SqlStatus status = db_->open(file.string(), SQLITE_OPEN_READWRITE);
     if (!status) {
         status = db_->setBusyTimeout(options_.busyTimeout, options_.onWait);
     }
@@ -94,23 +104,22 @@ JournalStatus Journal::connect() {
         SqlStatement pragma = db_->prepare(limit.c_str());
         status = pragma.run();
     }
-    if (!status) {
-        // Reads the file's header first: a file that is no database fails here.
-        SqlStatement wal = db_->prepare("PRAGMA journal_mode = WAL");
-        const bool isWal = wal.step() && wal.text(0) == "wal";
-        status = wal.finish();
-        if (!status && !isWal) {
-            status = SqlError{SQLITE_CANTOPEN, "WAL mode is not available"};
-        }
-    }
-    if (!status) {
-        status = db_->exec(kConnectionSettings);
-    }
     if (status) {
         db_->close();
         return journalFailureOf(*status);
     }
-    JournalStatus failure = migrateJournal(*db_);
+    // Nothing is changed in a file that is not a journal of a known version.
+    JournalResult<int> version = journalVersion(*db_);
+    if (version) {
+        status = useWal(*db_);
+        if (!status) {
+            status = db_->exec(kConnectionSettings);
+        }
+        if (status) {
+            version = journalFailureOf(*status);
+        }
+    }
+    JournalStatus failure = version ? migrateJournal(*db_) : version.failure();
     if (failure) {
         db_->close();
     }
