@@ -5,6 +5,39 @@
 
 #include "text/charset.h"
 
+namespace veltrane {
+
+namespace {
+void printOptional(const std::optional<double>& value, std::ostream* out) {
+    if (value) {
+        *out << *value;
+    } else {
+        *out << "none";
+    }
+}
+}  // namespace
+
+void PrintTo(const LeaveFigures& row, std::ostream* out) {
+    *out << "{" << row.key << ", " << row.shop << ", seen " << row.seen << ", in time "
+         << row.leftInTime << ", ran out " << row.ranOut << ", share ";
+    printOptional(row.ranOutShare, out);
+    *out << ", median ";
+    printOptional(row.medianHoursToLeave, out);
+    *out << "}";
+}
+
+void PrintTo(const WaitingPoint& point, std::ostream* out) {
+    *out << "{" << point.time << ", waiting " << point.waiting << ", hidden " << point.hidden
+         << ", failures " << point.failures << "}";
+}
+
+void PrintTo(const Delivery& delivery, std::ostream* out) {
+    *out << "{" << delivery.robot << ", reason " << static_cast<int>(delivery.reason) << ", "
+         << delivery.subject << ", " << delivery.queuedAt << "}";
+}
+
+}  // namespace veltrane
+
 namespace veltrane::testing {
 
 JournalOrder placed(const std::string& number, std::int64_t orderTime, const std::string& goods) {

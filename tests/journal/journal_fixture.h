@@ -9,8 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_deliveries.h"
+#include "journal/journal_figures.h"
 #include "journal/order_journal.h"
 #include "tests/config/profile_test_folder.h"
+
+namespace veltrane {
+
+// Readable failures (texts as GBK bytes, like every text of the tests).
+void PrintTo(const LeaveFigures& row, std::ostream* out);
+void PrintTo(const WaitingPoint& point, std::ostream* out);
+void PrintTo(const Delivery& delivery, std::ostream* out);
+
+}  // namespace veltrane
 
 namespace veltrane::testing {
 
