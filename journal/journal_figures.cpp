@@ -1,7 +1,6 @@
 #include "journal/journal_figures.h"
 
-#include <array>
-
+#include "journal/figure_tally.h"
 #include "journal/sqlite_connection.h"
 #include "text/charset.h"
 
@@ -11,7 +10,7 @@ namespace {
 
 constexpr std::int64_t kDaySeconds = 86400;
 
-// ?1 from, ?2 to, ?3 shop id (NULL: every shop).
+// ?1 from, ?2 to, ?3 shop id.
 constexpr const char* kWaitingAll =
     "SELECT time, waiting, hidden, failed_shops FROM updates "
     "WHERE time >= ?1 AND time < ?2 ORDER BY time, id";
@@ -22,76 +21,22 @@ constexpr const char* kWaitingShop =
     "  (SELECT COALESCE(MIN(id), 0) FROM updates WHERE time >= ?1) "
     "AND u.time >= ?1 AND u.time < ?2 ORDER BY u.time, u.id";
 constexpr const char* kShopId = "SELECT id FROM shops WHERE name = ?1";
-
-// The figures' SQL, put together from fixed pieces only: {K} is the grouping key of a row
-// by its time column, {S} the shop key. ?1 from, ?2 to, ?3 shop id or NULL, ?4 the UTC
-// offset of the days (in the day texts only).
-constexpr const char* kFiguresTemplate = R"sql(
-WITH
-seen AS (
-  SELECT {K:first_seen} AS k, {S} AS s, COUNT(*) AS n FROM orders
-  WHERE first_seen >= ?1 AND first_seen < ?2 AND (?3 IS NULL OR shop_id = ?3)
-  GROUP BY 1, 2),
-gone AS (
-  SELECT {K:left_at} AS k, {S} AS s, SUM(outcome = 1) AS in_time, SUM(outcome = 2) AS ran_out
-  FROM orders
-  WHERE left_at >= ?1 AND left_at < ?2 AND (?3 IS NULL OR shop_id = ?3)
-  GROUP BY 1, 2),
-waits AS (
-  SELECT {K:left_at} AS k, {S} AS s, left_at - order_time AS w FROM orders
-  WHERE left_at >= ?1 AND left_at < ?2 AND (?3 IS NULL OR shop_id = ?3)
-    AND outcome = 1 AND order_time IS NOT NULL),
-ranked AS (
-  SELECT k, s, w, ROW_NUMBER() OVER (PARTITION BY k, s ORDER BY w) AS r,
-         COUNT(*) OVER (PARTITION BY k, s) AS c FROM waits),
-median AS (
-  SELECT k, s, AVG(w) AS m FROM ranked WHERE r IN ((c + 1) / 2, (c + 2) / 2) GROUP BY k, s),
-keys AS (SELECT k, s FROM seen UNION SELECT k, s FROM gone)
-SELECT {LABEL}, COALESCE(shops.name, ''),
-       COALESCE(seen.n, 0), COALESCE(gone.in_time, 0), COALESCE(gone.ran_out, 0), median.m
-FROM keys
-LEFT JOIN shops ON shops.id = keys.s
-{GOODS}
-LEFT JOIN seen ON seen.k = keys.k AND seen.s = keys.s
-LEFT JOIN gone ON gone.k = keys.k AND gone.s = keys.s
-LEFT JOIN median ON median.k = keys.k AND median.s = keys.s
-ORDER BY {ORDER}
-)sql";
-
-void replaceAll(std::string& text, const std::string& from, const std::string& to) {
-    for (std::size_t at = text.find(from); at != std::string::npos;
-         at = text.find(from, at + to.size())) {
-        text.replace(at, from.size(), to);
-    }
-}
-
-std::string figuresSql(FigureKey key, bool perShop) {
-    std::string sql = kFiguresTemplate;
-    for (const char* column : {"first_seen", "left_at"}) {
-        const std::string day = std::string("((") + column + " + ?4) / 86400)";
-        replaceAll(sql, std::string("{K:") + column + "}",
-                   key == FigureKey::kDay ? day : "COALESCE(goods_id, 0)");
-    }
-    replaceAll(sql, "{S}", perShop ? "shop_id" : "0");
-    if (key == FigureKey::kDay) {
-        replaceAll(sql, "{GOODS}", "");
-        replaceAll(sql, "{LABEL}", "date(keys.k * 86400, 'unixepoch')");
-        replaceAll(sql, "{ORDER}", "keys.k, shops.name");
-    } else {
-        replaceAll(sql, "{GOODS}", "LEFT JOIN goods ON goods.id = keys.k");
-        replaceAll(sql, "{LABEL}", "COALESCE(goods.text, '')");
-        replaceAll(sql, "{ORDER}", "shops.name, goods.text");
-    }
-    return sql;
-}
-
-// The four texts, made once; their addresses key the connection's kept statements.
-const char* figuresStatement(FigureKey key, bool perShop) {
-    static const std::array<std::string, 4> texts{
-        figuresSql(FigureKey::kDay, true), figuresSql(FigureKey::kDay, false),
-        figuresSql(FigureKey::kGoods, true), figuresSql(FigureKey::kGoods, false)};
-    return texts[(key == FigureKey::kDay ? 0 : 2) + (perShop ? 0 : 1)].c_str();
-}
+constexpr const char* kShopNames = "SELECT id, name FROM shops";
+constexpr const char* kGoodsTexts = "SELECT id, text FROM goods";
+// Each reads one covering index over the period's range, in its order, which is time order:
+// every shop, or the shop ?3.
+constexpr const char* kSeenInPeriod =
+    "SELECT first_seen, shop_id, COALESCE(goods_id, 0) FROM orders "
+    "WHERE first_seen >= ?1 AND first_seen < ?2 ORDER BY first_seen";
+constexpr const char* kSeenInPeriodOfShop =
+    "SELECT first_seen, shop_id, COALESCE(goods_id, 0) FROM orders "
+    "WHERE first_seen >= ?1 AND first_seen < ?2 AND shop_id = ?3 ORDER BY first_seen";
+constexpr const char* kLeftInPeriod =
+    "SELECT left_at, shop_id, COALESCE(goods_id, 0), outcome, left_at - order_time FROM orders "
+    "WHERE left_at >= ?1 AND left_at < ?2 ORDER BY left_at";
+constexpr const char* kLeftInPeriodOfShop =
+    "SELECT left_at, shop_id, COALESCE(goods_id, 0), outcome, left_at - order_time FROM orders "
+    "WHERE left_at >= ?1 AND left_at < ?2 AND shop_id = ?3 ORDER BY left_at";
 
 // The shop's id; nothing for every shop; 0 when the journal does not know it.
 JournalResult<std::optional<std::int64_t>> shopFilter(SqlDatabase& db, const FigureQuery& query) {
@@ -107,11 +52,38 @@ JournalResult<std::optional<std::int64_t>> shopFilter(SqlDatabase& db, const Fig
     return std::optional<std::int64_t>(id);
 }
 
+JournalResult<std::unordered_map<std::int64_t, std::string>> namesOf(SqlDatabase& db,
+                                                                     const char* sql) {
+    SqlStatement& select = db.cached(sql);
+    std::unordered_map<std::int64_t, std::string> names;
+    while (select.step()) {
+        names.emplace(select.integer(0), select.text(1));
+    }
+    if (SqlStatus error = select.finish()) {
+        return journalFailureOf(*error);
+    }
+    return names;
+}
+
+// Every row of `sql` over the period into `count`, called with the statement on its row.
+template <class Count>
+JournalStatus countRows(SqlDatabase& db, const char* everyShop, const char* oneShop,
+                        const FigureQuery& query, std::optional<std::int64_t> shop, Count count) {
+    SqlStatement& select = db.cached(shop ? oneShop : everyShop);
+    select.bind(1, query.from).bind(2, query.to);
+    if (shop) {
+        select.bind(3, *shop);
+    }
+    while (select.step()) {
+        count(select);
+    }
+    return journalStatusOf(select.finish());
+}
+
 }  // namespace
 
 FigureQuery lastDays(int days, std::int64_t now) {
-    const std::int64_t local = now + kChinaUtcOffset;
-    const std::int64_t today = local / kDaySeconds - (local % kDaySeconds < 0 ? 1 : 0);
+    const std::int64_t today = chinaDay(now);
     FigureQuery query;
     query.from = (today - (days - 1)) * kDaySeconds - kChinaUtcOffset;
     query.to = (today + 1) * kDaySeconds - kChinaUtcOffset;
@@ -141,40 +113,40 @@ JournalResult<std::vector<WaitingPoint>> waitingOverTime(Journal& journal,
     return points;
 }
 
-JournalResult<std::vector<LeaveFigures>> leaveFigures(Journal& journal, const FigureQuery& query,
-                                                      FigureKey key) {
+JournalResult<PeriodFigures> periodFigures(Journal& journal, const FigureQuery& query) {
     SqlDatabase& db = journal.database();
+    SqlTransaction snapshot(db);  // one for every read below
+    if (SqlStatus error = snapshot.beginRead()) {
+        return journalFailureOf(*error);
+    }
     const JournalResult<std::optional<std::int64_t>> shop = shopFilter(db, query);
     if (!shop) {
         return shop.failure();
     }
-    SqlStatement& select = db.cached(figuresStatement(key, query.perShop));
-    select.bind(1, query.from).bind(2, query.to).bind(3, shop.value());
-    if (key == FigureKey::kDay) {
-        select.bind(4, std::int64_t{kChinaUtcOffset});
+    JournalResult<std::unordered_map<std::int64_t, std::string>> shops = namesOf(db, kShopNames);
+    JournalResult<std::unordered_map<std::int64_t, std::string>> goods = namesOf(db, kGoodsTexts);
+    if (!shops || !goods) {
+        return shops ? goods.failure() : shops.failure();
     }
-    std::vector<LeaveFigures> rows;
-    while (select.step()) {
-        LeaveFigures row{utf8ToGbk(select.text(0)),
-                         utf8ToGbk(select.text(1)),
-                         select.integer(2),
-                         select.integer(3),
-                         select.integer(4),
-                         std::nullopt,
-                         std::nullopt};
-        if (row.leftInTime + row.ranOut > 0) {
-            row.ranOutShare =
-                static_cast<double>(row.ranOut) / static_cast<double>(row.leftInTime + row.ranOut);
-        }
-        if (!select.isNull(5)) {
-            row.medianHoursToLeave = select.real(5) / 3600.0;
-        }
-        rows.push_back(std::move(row));
+    FigureTally tally(std::move(shops.value()), std::move(goods.value()));
+    JournalStatus failure = countRows(
+        db, kSeenInPeriod, kSeenInPeriodOfShop, query, shop.value(), [&](const SqlStatement& row) {
+            tally.addSeen(chinaDay(row.integer(0)), row.integer(1), row.integer(2));
+        });
+    if (!failure) {
+        failure = countRows(
+            db, kLeftInPeriod, kLeftInPeriodOfShop, query, shop.value(),
+            [&](const SqlStatement& row) {
+                const std::optional<std::int64_t> wait =
+                    row.isNull(4) ? std::nullopt : std::optional<std::int64_t>(row.integer(4));
+                tally.addLeft(chinaDay(row.integer(0)), row.integer(1), row.integer(2),
+                              static_cast<OrderOutcome>(row.integer(3)), wait);
+            });
     }
-    if (SqlStatus error = select.finish()) {
-        return journalFailureOf(*error);
+    if (failure) {
+        return *failure;
     }
-    return rows;
+    return tally.figures();
 }
 
 }  // namespace veltrane

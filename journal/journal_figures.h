@@ -1,22 +1,24 @@
 // The figures read from the journal: what the 统计 page draws and `veltrane-tool history`
-// prints. Each is one read (a snapshot: an update writing meanwhile is not half seen), counted
-// in SQL over the journal's indexes.
+// prints. Each call is one read (a snapshot: an update writing meanwhile is not half seen).
 //
 //   waitingOverTime   per update in [from, to): the orders waiting after it (all shops: the
 //                     update's totals; one shop: its row) and the shops that failed (all) or
 //                     how the shop's listing went (one shop).
-//   leaveFigures      per day (or per goods) and shop in [from, to):
+//   periodFigures     for the orders of [from, to), three tables at once, from one read of
+//                     the orders first seen and one of the orders that left in the period:
+//                       per day (every shop added up, shop ""), per day and shop, per goods
+//                       and shop. Each row:
 //                       seen                  orders first seen then
 //                       left_in_time/ran_out  orders that left then, by outcome
 //                       ran_out_share         ran_out / (left_in_time + ran_out); none
 //                                             when neither
 //                       median_hours_to_leave the median of (left − order time) over the
-//                                             orders that left in time, in hours; none when
-//                                             there were none
+//                                             orders that left in time, in hours (the mean of
+//                                             the two middle ones for an even count); none
+//                                             when there were none
 //                     Days are days of China time (the marketplace's, as the order times are
 //                     shown), written "2026-12-14". Rows by day then shop name, or by shop
-//                     name then goods text. With perShop off, shops are added up into one row
-//                     per key (its shop is empty).
+//                     name then goods text (names in the order of their UTF-8 bytes).
 //
 // A shop filter names a shop (GBK); an unknown shop gives no rows.
 #pragma once
@@ -35,7 +37,6 @@ struct FigureQuery {
     std::int64_t from = 0;  // Unix seconds, inclusive
     std::int64_t to = 0;    // exclusive
     std::optional<std::string> shop;
-    bool perShop = true;
 };
 
 // The period of the last `days` days of China time up to `now`: from the start of the day
@@ -55,8 +56,6 @@ struct WaitingPoint {
 JournalResult<std::vector<WaitingPoint>> waitingOverTime(Journal& journal,
                                                          const FigureQuery& query);
 
-enum class FigureKey { kDay, kGoods };
-
 struct LeaveFigures {
     std::string key;   // "2026-12-14", or the goods text (GBK; empty: goods unknown)
     std::string shop;  // GBK; empty when shops are added up
@@ -69,7 +68,14 @@ struct LeaveFigures {
     bool operator==(const LeaveFigures&) const = default;
 };
 
-JournalResult<std::vector<LeaveFigures>> leaveFigures(Journal& journal, const FigureQuery& query,
-                                                      FigureKey key);
+struct PeriodFigures {
+    std::vector<LeaveFigures> byDay;
+    std::vector<LeaveFigures> byDayAndShop;
+    std::vector<LeaveFigures> byGoodsAndShop;
+
+    bool operator==(const PeriodFigures&) const = default;
+};
+
+JournalResult<PeriodFigures> periodFigures(Journal& journal, const FigureQuery& query);
 
 }  // namespace veltrane

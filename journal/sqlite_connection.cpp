@@ -256,6 +256,12 @@ SqlStatus SqlTransaction::begin() {
     return error;
 }
 
+SqlStatus SqlTransaction::beginRead() {
+    SqlStatus error = db_.exec("BEGIN DEFERRED");
+    open_ = !error;
+    return error;
+}
+
 SqlStatus SqlTransaction::commit() {
     SqlStatus error = db_.exec("COMMIT");
     if (!error) {

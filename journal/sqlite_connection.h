@@ -128,6 +128,8 @@ class SqlDatabase {
 
 // BEGIN IMMEDIATE ... COMMIT; rolled back by the destructor unless committed. Beginning waits
 // for the write lock (the busy timeout), so a transaction never has to upgrade a read lock.
+// beginRead() starts a read transaction instead: every read in it sees one snapshot, and the
+// destructor ends it.
 class SqlTransaction {
   public:
     explicit SqlTransaction(SqlDatabase& db) : db_(db) {}
@@ -136,6 +138,7 @@ class SqlTransaction {
     ~SqlTransaction();
 
     SqlStatus begin();
+    SqlStatus beginRead();
     SqlStatus commit();
 
   private:

@@ -34,20 +34,19 @@ class FiguresTest : public JournalTest {
         record(update(at(25), {listed("店A", {}), listed("店B", {b2})}));
     }
 
-    Rows figures(FigureQuery query, FigureKey key) {
-        JournalResult<Rows> rows = leaveFigures(journal(), query, key);
-        EXPECT_TRUE(rows) << journalFailureText(rows.failure());
-        return rows ? rows.value() : Rows{};
+    PeriodFigures figures(const FigureQuery& query) {
+        JournalResult<PeriodFigures> figures = periodFigures(journal(), query);
+        EXPECT_TRUE(figures) << journalFailureText(figures.failure());
+        return figures ? figures.value() : PeriodFigures{};
     }
 
-    static FigureQuery bothDays(std::optional<std::string> shop = std::nullopt,
-                                bool perShop = true) {
-        return FigureQuery{at(0), at(48), std::move(shop), perShop};
+    static FigureQuery bothDays(std::optional<std::string> shop = std::nullopt) {
+        return FigureQuery{at(0), at(48), std::move(shop)};
     }
 };
 
 TEST_F(FiguresTest, PerDayAndShop) {
-    EXPECT_EQ(figures(bothDays(), FigureKey::kDay),
+    EXPECT_EQ(figures(bothDays()).byDayAndShop,
               (Rows{{"2026-12-14", "店A", 4, 2, 1, 1.0 / 3, 2.75},
                     {"2026-12-14", "店B", 1, 0, 0, std::nullopt, std::nullopt},
                     {"2026-12-15", "店A", 0, 0, 1, 1.0, std::nullopt},
@@ -55,13 +54,12 @@ TEST_F(FiguresTest, PerDayAndShop) {
 }
 
 TEST_F(FiguresTest, PerDayOfAllShopsTogether) {
-    EXPECT_EQ(
-        figures(bothDays(std::nullopt, false), FigureKey::kDay),
-        (Rows{{"2026-12-14", "", 5, 2, 1, 1.0 / 3, 2.75}, {"2026-12-15", "", 1, 1, 1, 0.5, 23.0}}));
+    EXPECT_EQ(figures(bothDays()).byDay, (Rows{{"2026-12-14", "", 5, 2, 1, 1.0 / 3, 2.75},
+                                               {"2026-12-15", "", 1, 1, 1, 0.5, 23.0}}));
 }
 
 TEST_F(FiguresTest, PerGoodsAndShop) {
-    EXPECT_EQ(figures(bothDays(), FigureKey::kGoods),
+    EXPECT_EQ(figures(bothDays()).byGoodsAndShop,
               (Rows{{"101[苹果]", "店A", 2, 1, 1, 0.5, 2.5},
                     {"202[梨]", "店A", 2, 1, 1, 0.5, 3.0},
                     {"101[苹果]", "店B", 1, 0, 0, std::nullopt, std::nullopt},
@@ -70,14 +68,14 @@ TEST_F(FiguresTest, PerGoodsAndShop) {
 
 TEST_F(FiguresTest, APeriodAndAShopNarrowTheRows) {
     // The last day before 25:00 is day 1 alone.
-    EXPECT_EQ(figures(lastDays(1, at(25)), FigureKey::kDay),
+    EXPECT_EQ(figures(lastDays(1, at(25))).byDayAndShop,
               (Rows{{"2026-12-15", "店A", 0, 0, 1, 1.0, std::nullopt},
                     {"2026-12-15", "店B", 1, 1, 0, 0.0, 23.0}}));
-    EXPECT_EQ(figures(lastDays(2, at(25)), FigureKey::kDay).size(), 4u);
-    EXPECT_EQ(figures(bothDays("店B"), FigureKey::kGoods),
+    EXPECT_EQ(figures(lastDays(2, at(25))).byDayAndShop.size(), 4u);
+    EXPECT_EQ(figures(bothDays("店B")).byGoodsAndShop,
               (Rows{{"101[苹果]", "店B", 1, 0, 0, std::nullopt, std::nullopt},
                     {"202[梨]", "店B", 1, 1, 0, 0.0, 23.0}}));
-    EXPECT_EQ(figures(bothDays("没有这家店"), FigureKey::kDay), Rows{});
+    EXPECT_EQ(figures(bothDays("没有这家店")), PeriodFigures{});
 }
 
 TEST_F(FiguresTest, WaitingOrdersPerUpdate) {
@@ -87,7 +85,7 @@ TEST_F(FiguresTest, WaitingOrdersPerUpdate) {
     EXPECT_EQ(all.value(),
               (Points{{at(1), 5, 1, 0}, {at(3), 1, 0, 1}, {at(24), 2, 0, 1}, {at(25), 1, 0, 0}}));
     // One shop, its listing as a number; the window ends before 24:00.
-    JournalResult<Points> b = waitingOverTime(journal(), FigureQuery{at(2), at(24), "店B", true});
+    JournalResult<Points> b = waitingOverTime(journal(), FigureQuery{at(2), at(24), "店B"});
     ASSERT_TRUE(b);
     EXPECT_EQ(b.value(), (Points{{at(3), 0, 0, 4}}));
 }

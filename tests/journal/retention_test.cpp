@@ -23,7 +23,7 @@ class RetentionTest : public JournalTest {
 
     // The times of the updates the journal keeps, all shops and 店A's own rows.
     std::vector<std::int64_t> updateTimes(std::optional<std::string> shop = std::nullopt) {
-        FigureQuery all{0, at(1000), shop, true};
+        FigureQuery all{0, at(1000), shop};
         JournalResult<std::vector<WaitingPoint>> points = waitingOverTime(journal(), all);
         EXPECT_TRUE(points);
         std::vector<std::int64_t> times;
