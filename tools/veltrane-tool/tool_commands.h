@@ -29,7 +29,9 @@ using CommandFunction = int (*)(std::span<const std::string> args, std::ostream&
     X("update", runUpdateCommand, "update [DATA_DIR]")                                      \
     X("shops", runShopsCommand, "shops [DATA_DIR]")                                         \
     X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")      \
-    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")
+    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                \
+    X("history", runHistoryCommand,                                                         \
+      "history [DATA_DIR] [--days N] [--shop NAME] [--by day|goods] [--format tsv|csv|json]")
 
 #define VELTRANE_TOOL_DECLARE(name, function, usage) \
     int function(std::span<const std::string> args, std::ostream& out, std::ostream& err);
