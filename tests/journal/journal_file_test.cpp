@@ -1,7 +1,11 @@
 // The journal's file: created private in WAL mode, files of older versions brought up to date,
 // damaged ones put aside, and every fault (locked, full, unwritable) a value, never a crash.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -221,6 +225,62 @@ TEST_F(JournalFileTest, DamageFoundByAnUpdateMovesTheFileAsideAndTheUpdateGoesIn
     EXPECT_TRUE(bytesOf(filesStartingWith(folder().folder(), asidePrefix())[0]) == bytes)
         << "not moved aside whole";
     EXPECT_EQ(journal().checkIntegrity(), std::nullopt);
+}
+
+// Records updates of 300 orders (a third of them new each time) until killed, writing the
+// number of each update to `done` once it is recorded.
+[[noreturn]] void recordUntilKilled(const std::string& path, int done) {
+    JournalResult<OpenedJournal> opened = Journal::open(path);
+    for (int n = 1; opened; ++n) {
+        std::vector<JournalOrder> orders;
+        for (int i = 0; i < 300; ++i) {
+            orders.push_back(placed("K" + std::to_string(n * 100 + i), at(0)));
+        }
+        if (!opened->journal->recordUpdate(update(at(n), {listed("店A", orders)})) ||
+            ::write(done, &n, sizeof n) != static_cast<ssize_t>(sizeof n)) {
+            break;
+        }
+    }
+    ::_exit(1);
+}
+
+TEST_F(JournalFileTest, AWriterKilledAtAnyMomentLeavesAWholeJournalWithEveryUpdateItFinished) {
+    for (const int killAfter : {1, 7, 20}) {
+        SCOPED_TRACE(killAfter);
+        ASSERT_TRUE(startAfresh());
+        closeJournal();
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            ::close(pipeEnds[0]);
+            recordUntilKilled(journalPath(), pipeEnds[1]);
+        }
+        ::close(pipeEnds[1]);
+        int finished = 0;
+        pollfd wait{pipeEnds[0], POLLIN, 0};
+        while (finished < killAfter && ::poll(&wait, 1, 30000) == 1 &&
+               ::read(pipeEnds[0], &finished, sizeof finished) == sizeof finished) {
+        }
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+        for (int more = 0; ::read(pipeEnds[0], &more, sizeof more) == sizeof more;) {
+            finished = more;
+        }
+        ::close(pipeEnds[0]);
+        ASSERT_GE(finished, killAfter) << "the writer stopped by itself";
+
+        JournalResult<OpenedJournal> opened = Journal::open(journalPath());
+        ASSERT_TRUE(opened) << journalFailureText(opened.failure());
+        EXPECT_FALSE(opened->notice) << *opened->notice;
+        EXPECT_EQ(opened->journal->checkIntegrity(), std::nullopt);
+        const std::int64_t updates =
+            RawSqlite(journalPath()).integer("SELECT count(*) FROM updates");
+        EXPECT_GE(updates, finished);
+        EXPECT_LE(updates, finished + 1) << "at most the one under way when killed";
+        EXPECT_EQ(RawSqlite(journalPath()).integer("SELECT count(*) FROM shop_updates"), updates);
+    }
 }
 
 TEST_F(JournalFileTest, AnUpdateWaitsForAnotherWriterAndGoesOnWhenItIsDone) {
