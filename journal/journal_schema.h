@@ -32,7 +32,9 @@ inline constexpr int kJournalApplicationId = 0x56544A4E;  // "VTJN"
 // The schema's version of the file: user_version, after checking the file is a journal.
 JournalResult<int> journalVersion(SqlDatabase& db);
 
-// Brings the file to kJournalVersion (nothing to do when it is there).
+// Brings the file to kJournalVersion (nothing to do when it is there), then checks that it
+// holds every table and index of that version and no trigger or view: a file that does not
+// is damaged (kCorrupt).
 JournalStatus migrateJournal(SqlDatabase& db);
 
 }  // namespace veltrane

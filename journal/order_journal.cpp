@@ -23,6 +23,8 @@ constexpr std::int64_t kDaySeconds = 86400;
 constexpr const char* kConnectionSettings =
     "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 8388608;";
 
+constexpr const char* kDefensive = "PRAGMA trusted_schema = OFF;";
+
 constexpr const char* kLastPruneDay = "SELECT value FROM meta WHERE key = 'last_prune_day'";
 constexpr const char* kSetPruneDay =
     "INSERT OR REPLACE INTO meta(key, value) VALUES('last_prune_day', ?1)";
@@ -99,6 +101,10 @@ JournalStatus Journal::connect() {
     if (!status) {
         status = db_->setBusyTimeout(options_.busyTimeout, options_.onWait);
     }
+    if (!status) {
+        // The file is data, never code: no SQL functions from the schema, no writes to it.
+        status = db_->exec(kDefensive);
+    }
     if (!status && options_.maxPages) {
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(*options_.maxPages);
         SqlStatement pragma = db_->prepare(limit.c_str());
@@ -106,7 +112,7 @@ JournalStatus Journal::connect() {
     }
     if (status) {
         db_->close();
-        return journalFailureOf(*status);
+        return fileReadingFailureOf(*status);
     }
     // Nothing is changed in a file that is not a journal of a known version.
     JournalResult<int> version = journalVersion(*db_);
@@ -116,7 +122,7 @@ JournalStatus Journal::connect() {
             status = db_->exec(kConnectionSettings);
         }
         if (status) {
-            version = journalFailureOf(*status);
+            version = fileReadingFailureOf(*status);
         }
     }
     JournalStatus failure = version ? migrateJournal(*db_) : version.failure();

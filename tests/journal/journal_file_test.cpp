@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "journal/journal_deliveries.h"
@@ -162,14 +163,36 @@ TEST_F(JournalFileTest, ADamagedFileIsMovedAsideWholeAndANewJournalStarts) {
     const std::string whole = bytesOf(file());
     ASSERT_GT(whole.size(), 8192u);
 
+    // Each case makes the file at journalPath().
+    const auto bytes = [this](std::string content) {
+        return [this, content] { writeBytes(file(), content); };
+    };
+    const auto journalAnd = [this, &whole](std::string sql) {
+        return [this, &whole, sql] {
+            writeBytes(file(), whole);
+            RawSqlite(journalPath()).exec(sql);
+        };
+    };
     const struct {
         const char* what;
-        std::string bytes;
+        std::function<void()> make;
     } cases[] = {
-        {"garbage", std::string(5000, '\x7f') + "这不是数据库"},
-        {"a journal cut in half", whole.substr(0, whole.size() / 2)},
-        {"the header alone", whole.substr(0, 100)},
-        {"another program's database", ""},  // made below
+        {"garbage", bytes(std::string(5000, '\x7f') + "这不是数据库")},
+        {"a journal cut in half", bytes(whole.substr(0, whole.size() / 2))},
+        {"the header alone", bytes(whole.substr(0, 100))},
+        {"another program's database",
+         [this] { RawSqlite(journalPath()).exec("CREATE TABLE notes(text);"); }},
+        {"a journal without its orders", journalAnd("DROP TABLE orders;")},
+        {"a journal of a negative version", journalAnd("PRAGMA user_version = -1;")},
+        {"a journal older than its tables", journalAnd("PRAGMA user_version = 0;")},
+        {"a header of a file format SQLite does not know",
+         [&] {
+             std::string header = whole;
+             header[47] = 11;  // the schema format number, 1 to 4
+             writeBytes(file(), header);
+         }},
+        {"a journal with a trigger in it",
+         journalAnd("CREATE TRIGGER t AFTER INSERT ON updates BEGIN DELETE FROM orders; END;")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,11 +200,7 @@ TEST_F(JournalFileTest, ADamagedFileIsMovedAsideWholeAndANewJournalStarts) {
             fs::remove(aside);
         }
         fs::remove(file());
-        if (c.bytes.empty()) {
-            RawSqlite(journalPath()).exec("CREATE TABLE notes(text); INSERT INTO notes VALUES(1);");
-        } else {
-            writeBytes(file(), c.bytes);
-        }
+        c.make();
         const std::string damaged = bytesOf(file());
 
         // A reader reports it and leaves it.
