@@ -39,12 +39,17 @@ CREATE TABLE orders(
   order_time INTEGER,
   deadline INTEGER,
   first_seen INTEGER NOT NULL,
+  seen_day INTEGER NOT NULL,
   last_seen INTEGER NOT NULL,
   left_at INTEGER,
-  outcome INTEGER NOT NULL DEFAULT 0);
+  left_day INTEGER,
+  outcome INTEGER NOT NULL DEFAULT 0,
+  wait INTEGER);
 CREATE INDEX orders_waiting ON orders(shop_id, number, deadline) WHERE left_at IS NULL;
-CREATE INDEX orders_by_first_seen ON orders(first_seen, shop_id, goods_id);
-CREATE INDEX orders_by_left_at ON orders(left_at, shop_id, goods_id, outcome, order_time);
+CREATE INDEX orders_by_seen_day ON orders(seen_day, shop_id, goods_id);
+CREATE INDEX orders_by_left_day ON orders(left_day, shop_id, goods_id, outcome);
+CREATE INDEX orders_waits ON orders(left_day, shop_id, goods_id, wait, outcome)
+  WHERE outcome = 1 AND wait IS NOT NULL;
 )sql";
 
 constexpr const char* kVersion2 = R"sql(
@@ -63,12 +68,13 @@ constexpr std::array<const char*, kJournalVersion> kSteps{kVersion1, kVersion2};
 // What a file at kJournalVersion holds: these tables and indexes (SQLite's own automatic
 // indexes aside), and nothing that runs by itself (triggers) or stands for a query (views).
 constexpr const char* kSchemaCheck =
-    "SELECT count(*) = 12 AND sum(type IN ('trigger', 'view')) = 0 FROM sqlite_schema "
+    "SELECT count(*) = 13 AND sum(type IN ('trigger', 'view')) = 0 FROM sqlite_schema "
     "WHERE name NOT LIKE 'sqlite_autoindex_%' AND ("
     "  (type = 'table' AND name IN ('meta', 'shops', 'goods', 'updates', 'shop_updates', "
     "     'orders', 'deliveries')) OR "
-    "  (type = 'index' AND name IN ('updates_by_time', 'orders_waiting', 'orders_by_first_seen', "
-    "     'orders_by_left_at', 'deliveries_pending')) OR type IN ('trigger', 'view'))";
+    "  (type = 'index' AND name IN ('updates_by_time', 'orders_waiting', 'orders_by_seen_day', "
+    "     'orders_by_left_day', 'orders_waits', 'deliveries_pending')) OR "
+    "  type IN ('trigger', 'view'))";
 
 // A value the file's header or table list gives.
 JournalResult<std::int64_t> pragmaValue(SqlDatabase& db, const char* sql) {

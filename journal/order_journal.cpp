@@ -15,8 +15,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
-
 // SQLite's settings for the connection: WAL, so that readers never wait for the writer and
 // a killed writer leaves the last committed state; NORMAL sync, safe against a killed
 // process in WAL mode; the WAL cut back after checkpoints.
@@ -28,7 +26,7 @@ constexpr const char* kDefensive = "PRAGMA trusted_schema = OFF;";
 constexpr const char* kLastPruneDay = "SELECT value FROM meta WHERE key = 'last_prune_day'";
 constexpr const char* kSetPruneDay =
     "INSERT OR REPLACE INTO meta(key, value) VALUES('last_prune_day', ?1)";
-constexpr const char* kPruneLeft = "DELETE FROM orders WHERE left_at < ?1";
+constexpr const char* kPruneLeft = "DELETE FROM orders WHERE left_day < ?1";
 constexpr const char* kPruneStale =
     "DELETE FROM orders WHERE left_at IS NULL AND COALESCE(deadline, first_seen) < ?1";
 constexpr const char* kFirstKeptUpdate =
@@ -61,10 +59,6 @@ SqlStatus useWal(SqlDatabase& db) {
         status = SqlError{SQLITE_CANTOPEN, "WAL mode is not available"};
     }
     return status;
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
 std::string movedAsideNotice(const std::string& asideName) {
@@ -195,7 +189,7 @@ JournalResult<RecordedUpdate> Journal::recordOnce(const JournalUpdate& update) {
 }
 
 JournalStatus Journal::pruneIfNewDay(const JournalUpdate& update) {
-    const std::int64_t day = floorDiv(update.time + kChinaUtcOffset, kDaySeconds);
+    const std::int64_t day = chinaDay(update.time);
     SqlStatement& last = db_->cached(kLastPruneDay);
     const bool pruned = last.step() && !last.isNull(0) && last.integer(0) == day;
     if (JournalStatus failure = journalStatusOf(last.finish())) {
@@ -215,8 +209,14 @@ JournalStatus Journal::pruneIfNewDay(const JournalUpdate& update) {
 }
 
 JournalStatus Journal::prune(int days, std::int64_t now) {
-    const std::int64_t cutoff = now - static_cast<std::int64_t>(days) * kDaySeconds;
-    for (const char* sql : {kPruneLeft, kPruneStale, kPruneDeliveries}) {
+    const std::int64_t cutoffDay = chinaDay(now) - days;
+    const std::int64_t cutoff = chinaDayStart(cutoffDay);
+    SqlStatement& left = db_->cached(kPruneLeft);
+    left.bind(1, cutoffDay);
+    if (JournalStatus failure = journalStatusOf(left.run())) {
+        return failure;
+    }
+    for (const char* sql : {kPruneStale, kPruneDeliveries}) {
         SqlStatement& remove = db_->cached(sql);
         remove.bind(1, cutoff);
         if (JournalStatus failure = journalStatusOf(remove.run())) {

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -33,10 +34,9 @@ constexpr int kShops = 200;
 constexpr int kOrdersPerShopDay = 65;
 constexpr int kGoodsPerShop = 8;
 constexpr int kUpdateSeconds = 300;
-constexpr std::int64_t kDaySeconds = 86400;
 constexpr std::int64_t kFirstDay = 1781366400;  // 2026-06-14 00:00 China time
 constexpr std::int64_t kEnd = kFirstDay + kDays * kDaySeconds - 3600;  // the last update
-constexpr const char* kFillMark = "bench-fill-3";
+constexpr const char* kFillMark = "bench-fill-6";
 
 fs::path benchFolder() {
     const char* chosen = std::getenv("VELTRANE_JOURNAL_BENCH_DIR");
@@ -122,8 +122,9 @@ void fillOrders(SqlDatabase& db, std::mt19937_64& random) {
                               static_cast<long long>(++serial));
                 SqlStatement& insert = db.cached(
                     "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, "
-                    "deadline, first_seen, last_seen, left_at, outcome) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+                    "deadline, first_seen, seen_day, last_seen, left_at, left_day, outcome, wait) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?12, ?9, ?10, ?13, ?11, ?14)");
+                const std::int64_t seen = ordered + lag(random);
                 insert.bind(1, std::string_view(number))
                     .bind(2, std::int64_t{shop + 1})
                     .bind(3, std::to_string(1000000000000 + serial))
@@ -131,10 +132,14 @@ void fillOrders(SqlDatabase& db, std::mt19937_64& random) {
                     .bind(5, variants[k % 4])
                     .bind(6, outcome == 3 ? std::nullopt : std::optional<std::int64_t>(ordered))
                     .bind(7, outcome == 3 ? std::nullopt : std::optional<std::int64_t>(deadline))
-                    .bind(8, ordered + lag(random))
+                    .bind(8, seen)
                     .bind(9, waiting ? kEnd : left - lag(random))
                     .bind(10, waiting ? std::nullopt : std::optional<std::int64_t>(left))
-                    .bind(11, std::int64_t{waiting ? 0 : outcome});
+                    .bind(11, std::int64_t{waiting ? 0 : outcome})
+                    .bind(12, chinaDay(seen))
+                    .bind(13, waiting ? std::nullopt : std::optional<std::int64_t>(chinaDay(left)))
+                    .bind(14, !waiting && outcome == 1 ? std::optional<std::int64_t>(left - ordered)
+                                                       : std::nullopt);
                 check(insert.run(), "orders");
             }
         }
@@ -187,12 +192,13 @@ std::unique_ptr<Journal> openReader(const std::string& path) {
     return std::move(opened->journal);
 }
 
-long residentKb() {
+// VmRSS (now) or VmHWM (the most so far) of this process, in kB.
+long residentKb(const char* field = "VmRSS:") {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field, 0) == 0) {
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
         }
     }
     return 0;
@@ -237,7 +243,8 @@ void BM_PageReads30Days(benchmark::State& state) {
         peak = std::max(peak, sqlite3_memory_highwater(0));
     }
     state.counters["sqlite_peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["rss_added_MB"] = static_cast<double>(residentKb() - before) / 1e3;
+    // Run alone (--benchmark_filter=Page) for the peak to be the page's own.
+    state.counters["rss_peak_added_MB"] = static_cast<double>(residentKb("VmHWM:") - before) / 1e3;
 }
 
 void BM_Figures(benchmark::State& state) {

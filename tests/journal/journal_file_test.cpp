@@ -40,17 +40,19 @@ CREATE TABLE shop_updates(shop_id INTEGER NOT NULL, update_id INTEGER NOT NULL,
 CREATE TABLE orders(id INTEGER PRIMARY KEY, number TEXT NOT NULL UNIQUE,
   shop_id INTEGER NOT NULL, group_id TEXT NOT NULL DEFAULT '', goods_id INTEGER,
   variant TEXT NOT NULL DEFAULT '', order_time INTEGER, deadline INTEGER,
-  first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, left_at INTEGER,
-  outcome INTEGER NOT NULL DEFAULT 0);
+  first_seen INTEGER NOT NULL, seen_day INTEGER NOT NULL, last_seen INTEGER NOT NULL,
+  left_at INTEGER, left_day INTEGER, outcome INTEGER NOT NULL DEFAULT 0, wait INTEGER);
 CREATE INDEX orders_waiting ON orders(shop_id, number, deadline) WHERE left_at IS NULL;
-CREATE INDEX orders_by_first_seen ON orders(first_seen, shop_id, goods_id);
-CREATE INDEX orders_by_left_at ON orders(left_at, shop_id, goods_id, outcome, order_time);
+CREATE INDEX orders_by_seen_day ON orders(seen_day, shop_id, goods_id);
+CREATE INDEX orders_by_left_day ON orders(left_day, shop_id, goods_id, outcome);
+CREATE INDEX orders_waits ON orders(left_day, shop_id, goods_id, wait, outcome)
+  WHERE outcome = 1 AND wait IS NOT NULL;
 INSERT INTO shops VALUES(1, '店A', 1797181200);
 INSERT INTO goods VALUES(1, '101[苹果]');
 INSERT INTO updates VALUES(1, 1797181200, 1, 0, 0);
 INSERT INTO shop_updates VALUES(1, 1, 1, 0, 0);
 INSERT INTO orders VALUES(1, 'A', 1, 'GA', 1, '默认', 1797177600, 1797264000, 1797181200,
-  1797181200, NULL, 0);
+  20801, 1797181200, NULL, NULL, 0, NULL);
 PRAGMA application_id = 1448364622;
 )sql";
 
