@@ -211,32 +211,26 @@ JournalStatus Journal::pruneIfNewDay(const JournalUpdate& update) {
 JournalStatus Journal::prune(int days, std::int64_t now) {
     const std::int64_t cutoffDay = chinaDay(now) - days;
     const std::int64_t cutoff = chinaDayStart(cutoffDay);
-    SqlStatement& left = db_->cached(kPruneLeft);
-    left.bind(1, cutoffDay);
-    if (JournalStatus failure = journalStatusOf(left.run())) {
-        return failure;
-    }
+    const auto run = [this](const char* sql, std::int64_t value) {
+        SqlStatement& statement = db_->cached(sql);
+        statement.bind(1, value);
+        return journalStatusOf(statement.run());
+    };
+    JournalStatus failure = run(kPruneLeft, cutoffDay);
     for (const char* sql : {kPruneStale, kPruneDeliveries}) {
-        SqlStatement& remove = db_->cached(sql);
-        remove.bind(1, cutoff);
-        if (JournalStatus failure = journalStatusOf(remove.run())) {
-            return failure;
-        }
+        failure = failure ? failure : run(sql, cutoff);
+    }
+    if (failure) {
+        return failure;
     }
     SqlStatement& first = db_->cached(kFirstKeptUpdate);
     first.bind(1, cutoff);
     const std::int64_t firstKept = first.step() ? first.integer(0) : 0;
-    if (JournalStatus failure = journalStatusOf(first.finish())) {
-        return failure;
-    }
+    failure = journalStatusOf(first.finish());
     for (const char* sql : {kPruneShopUpdates, kPruneUpdates}) {
-        SqlStatement& remove = db_->cached(sql);
-        remove.bind(1, firstKept);
-        if (JournalStatus failure = journalStatusOf(remove.run())) {
-            return failure;
-        }
+        failure = failure ? failure : run(sql, firstKept);
     }
-    return std::nullopt;
+    return failure;
 }
 
 JournalStatus Journal::pruneOlderThan(int days, std::int64_t now) {
