@@ -12,21 +12,23 @@ namespace {
 
 constexpr int kMostHours = 8760;  // a year
 
-int hoursValue(const ProfileDocument& settings, std::string_view key, int lowest, int fallback) {
+}  // namespace
+
+int wholeNumberSetting(const ProfileDocument& settings, std::string_view key, int lowest,
+                       int highest, int fallback) {
     const std::string text = settings.value(kSettingsSection, key);
     if (std::none_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
         return fallback;
     }
-    const std::int64_t hours = decimalValue(text);
-    return hours < lowest || hours > kMostHours ? fallback : static_cast<int>(hours);
+    const std::int64_t value = decimalValue(text);
+    return value < lowest || value > highest ? fallback : static_cast<int>(value);
 }
-
-}  // namespace
 
 OrderAlertSettings orderAlertSettings(const ProfileDocument& settings) {
     OrderAlertSettings alerts;
-    alerts.groupHours = hoursValue(settings, kGroupLimitKey, 1, alerts.groupHours);
-    alerts.warnHours = hoursValue(settings, kWarnLimitKey, 0, alerts.warnHours);
+    alerts.groupHours =
+        wholeNumberSetting(settings, kGroupLimitKey, 1, kMostHours, alerts.groupHours);
+    alerts.warnHours = wholeNumberSetting(settings, kWarnLimitKey, 0, kMostHours, alerts.warnHours);
     alerts.notifyNewOrders = settings.value(kSettingsSection, kNewOrderNoticeKey, "真") != "假";
     return alerts;
 }

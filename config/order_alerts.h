@@ -35,4 +35,9 @@ OrderAlertSettings orderAlertSettings(const ProfileDocument& settings);
 // From the settings file at `path` (GBK); a missing or unreadable file gives the defaults.
 OrderAlertSettings loadOrderAlertSettings(std::string_view path);
 
+// A whole number of 综合配置 as these settings read one: a value without digits, or outside
+// lowest..highest, counts as `fallback`; digits before other characters count ("36小时" is 36).
+int wholeNumberSetting(const ProfileDocument& settings, std::string_view key, int lowest,
+                       int highest, int fallback);
+
 }  // namespace veltrane

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app_fixture.h"
+#include "config/history_settings.h"
 #include "config/order_alerts.h"
 #include "config/profile_file.h"
 #include "config/settings.h"
@@ -36,6 +37,29 @@ TEST(OrderAlertSettings, ReadsTheLimitsAndTheSwitchWithTheirDefaults) {
     }
     EXPECT_EQ(orderAlertSettings(ProfileDocument::parse("[其他]\r\n成团时限=5\r\n")),
               OrderAlertSettings{});
+}
+
+TEST(HistoryDaysSetting, IsWholeDaysFromOneTo3650WithADefaultOf180) {
+    const struct {
+        const char* entries;
+        int expected;
+    } cases[] = {
+        {"", 180},
+        {"历史保留天数=30\r\n", 30},
+        {"历史保留天数=1\r\n", 1},
+        {"历史保留天数=3650\r\n", 3650},
+        {"历史保留天数=0\r\n", 180},
+        {"历史保留天数=3651\r\n", 180},
+        {"历史保留天数=一年\r\n", 180},
+        {"历史保留天数=90天\r\n", 90},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(historyDays(settingsWith(c.entries)), c.expected) << c.entries;
+    }
+    testing::AppFixture app;
+    EXPECT_EQ(loadHistoryDays(app.settingsPath()), 180);  // no file
+    writeProfileValue(app.settingsPath(), kSettingsSection, kHistoryDaysKey, "7");
+    EXPECT_EQ(loadHistoryDays(app.settingsPath()), 7);
 }
 
 TEST(OrderAlertSettings, AreReadFromTheFileAndKeptByTheSettingsPage) {

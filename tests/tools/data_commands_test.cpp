@@ -101,6 +101,9 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
         {{u8text("综合配置/提醒时限"), "8761"}, 1},
         {{u8text("综合配置/提醒时限"), "2h"}, 1},
         {{u8text("综合配置/新单通知"), "1"}, 1},
+        {{u8text("综合配置/历史保留天数"), "0"}, 1},
+        {{u8text("综合配置/历史保留天数"), "3651"}, 1},
+        {{u8text("综合配置/历史保留天数"), u8text("30天")}, 1},
         {{u8text("综合配置/别的"), "1"}, 2},
         {{u8text("综合配置/更新特征"), "a", "b"}, 2},
         {{"--all"}, 2},
@@ -116,10 +119,13 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
     EXPECT_EQ(tool({"config", folder(), u8text("综合配置/更新提示"), u8text("真")}).exitCode, 0);
     ASSERT_EQ(tool({"config", folder(), u8text("综合配置/同时更新店铺数"), "1"}).exitCode, 0);
     EXPECT_EQ(parallelShopCount(paths().settingsPath), 1);
+    EXPECT_NE(tool({"config", folder()}).out.find(u8text("综合配置/历史保留天数") + "\t180\n"),
+              std::string::npos)
+        << "its default is listed";
     EXPECT_EQ(tool({"config", folder() + "/missing"}).exitCode, 1);
     for (const auto& [key, value] :
          {std::pair{"综合配置/成团时限", "36"}, std::pair{"综合配置/提醒时限", "0"},
-          std::pair{"综合配置/新单通知", "假"}}) {
+          std::pair{"综合配置/新单通知", "假"}, std::pair{"综合配置/历史保留天数", "3650"}}) {
         EXPECT_EQ(tool({"config", folder(), u8text(key), u8text(value)}).exitCode, 0) << key;
         EXPECT_EQ(tool({"config", folder(), u8text(key)}).out, u8text(value) + "\n");
     }

@@ -7,7 +7,7 @@
 //
 // Only the settings the program reads are known; a value is refused when the program would
 // refuse it (an update interval below 5 minutes, a notice switch other than 真/假, a shop count
-// outside 1..32) or when it
+// outside 1..32, hours or days outside their range) or when it
 // cannot be stored so that it reads back as itself (line breaks, NUL, invalid UTF-8, longer
 // than a profile value may be). The program keeps 综合配置 in its window and writes it back
 // when it closes: change that section while the program is not running.
@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "config/history_settings.h"
 #include "config/order_alerts.h"
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
@@ -34,7 +35,7 @@ namespace {
 
 constexpr const char* kUsage = "config [DATA_DIR] [SECTION/KEY [VALUE]]";
 
-enum class ValueRule { kAny, kInterval, kSwitch, kShopCount, kGroupHours, kWarnHours };
+enum class ValueRule { kAny, kInterval, kSwitch, kShopCount, kGroupHours, kWarnHours, kDays };
 
 struct KnownSetting {
     std::string_view section;  // GBK
@@ -55,6 +56,7 @@ const std::vector<KnownSetting>& knownSettings() {
         {kSettingsSection, kWarnLimitKey, std::to_string(OrderAlertSettings{}.warnHours),
          ValueRule::kWarnHours},
         {kSettingsSection, kNewOrderNoticeKey, "真", ValueRule::kSwitch},
+        {kSettingsSection, kHistoryDaysKey, std::to_string(kDefaultHistoryDays), ValueRule::kDays},
         {"服务地址", "商家后台", defaultBackOfficeAddress(), ValueRule::kAny},
         {"服务地址", "移动商城", defaultStorefrontAddress(), ValueRule::kAny},
         {"服务地址", "计数页面", "", ValueRule::kAny},
@@ -99,13 +101,19 @@ std::optional<std::string> storableValue(const KnownSetting& setting, const std:
         problem = "the value must be a number from 1 to " + std::to_string(kMaxParallelShops);
         return std::nullopt;
     }
-    if (setting.rule == ValueRule::kGroupHours || setting.rule == ValueRule::kWarnHours) {
-        // Whole hours as the program reads them; anything else would count as the default.
-        const int lowest = setting.rule == ValueRule::kGroupHours ? 1 : 0;
+    if (setting.rule == ValueRule::kGroupHours || setting.rule == ValueRule::kWarnHours ||
+        setting.rule == ValueRule::kDays) {
+        // Whole hours or days as the program reads them; anything else would count as the
+        // default.
+        const bool days = setting.rule == ValueRule::kDays;
+        const int lowest = setting.rule == ValueRule::kWarnHours ? 0 : 1;
+        const int highest = days ? kMostHistoryDays : 8760;
         const bool digits =
             !gbk.empty() && gbk.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || gbk.size() > 4 || decimalValue(gbk) < lowest || decimalValue(gbk) > 8760) {
-            problem = "the value must be whole hours from " + std::to_string(lowest) + " to 8760";
+        if (!digits || gbk.size() > 4 || decimalValue(gbk) < lowest ||
+            decimalValue(gbk) > highest) {
+            problem = std::string("the value must be whole ") + (days ? "days" : "hours") +
+                      " from " + std::to_string(lowest) + " to " + std::to_string(highest);
             return std::nullopt;
         }
     }

@@ -31,7 +31,9 @@ using CommandFunction = int (*)(std::span<const std::string> args, std::ostream&
     X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")      \
     X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                \
     X("robot", runRobotCommand, "robot add|list|remove|test [--data-dir DIR] [NAME ...]")   \
-    X("push", runPushCommand, "push [DATA_DIR]")
+    X("push", runPushCommand, "push [DATA_DIR]")                                            \
+    X("history", runHistoryCommand,                                                         \
+      "history [DATA_DIR] [--days N] [--shop NAME] [--by day|goods] [--format tsv|csv|json]")
 
 #define VELTRANE_TOOL_DECLARE(name, function, usage) \
     int function(std::span<const std::string> args, std::ostream& out, std::ostream& err);

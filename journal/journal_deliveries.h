@@ -1,0 +1,50 @@
+// What the journal remembers for the team-chat robots: each subject (an order number, or a
+// shop name for an expired login) reaches each robot once per reason. A delivery is queued
+// when it is due, marked delivered when the robot took it, and waits (pending) in between,
+// across restarts. Queuing a delivery that is already queued or delivered changes nothing.
+// Queued deliveries older than the journal keeps (历史保留天数) are pruned with the orders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "journal/journal_result.h"
+#include "journal/order_journal.h"
+
+namespace veltrane {
+
+// Stored as these numbers: never renumber.
+enum class DeliveryReason {
+    kNewOrder = 1,
+    kRunningOut = 2,    // time left fell under 提醒时限
+    kLoginExpired = 3,  // subject: the shop's name
+};
+
+struct Delivery {
+    std::string robot;  // the robot's name (GBK)
+    DeliveryReason reason = DeliveryReason::kNewOrder;
+    std::string subject;  // order number, or shop name (GBK)
+    std::int64_t queuedAt = 0;
+
+    bool operator==(const Delivery&) const = default;
+};
+
+// Queues every delivery not queued before, in one transaction.
+JournalStatus queueDeliveries(Journal& journal, const std::vector<Delivery>& deliveries);
+
+// A robot's deliveries that wait, oldest first.
+JournalResult<std::vector<Delivery>> pendingDeliveries(Journal& journal, const std::string& robot);
+
+// Marks them delivered at `time` (queuing any that were not queued), in one transaction.
+JournalStatus markDelivered(Journal& journal, const std::vector<Delivery>& deliveries,
+                            std::int64_t time);
+
+JournalResult<bool> wasDelivered(Journal& journal, const std::string& robot, DeliveryReason reason,
+                                 const std::string& subject);
+
+// Forgets a subject for a reason at every robot, delivered or not (a login valid again may
+// expire and be pushed again).
+JournalStatus forgetDeliveries(Journal& journal, DeliveryReason reason, const std::string& subject);
+
+}  // namespace veltrane

@@ -1,0 +1,263 @@
+#include "journal/update_recorder.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "text/charset.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr const char* kInsertUpdate =
+    "INSERT INTO updates(time, waiting, hidden, failed_shops) VALUES(?1, ?2, ?3, ?4)";
+constexpr const char* kFindShop = "SELECT id FROM shops WHERE name = ?1";
+constexpr const char* kInsertShop = "INSERT INTO shops(name) VALUES(?1)";
+constexpr const char* kFindGoods = "SELECT id FROM goods WHERE text = ?1";
+constexpr const char* kInsertGoods = "INSERT INTO goods(text) VALUES(?1)";
+constexpr const char* kLastListed = "SELECT last_listed FROM shops WHERE id = ?1";
+constexpr const char* kShopListed = "UPDATE shops SET last_listed = ?2 WHERE id = ?1";
+constexpr const char* kInsertShopUpdate =
+    "INSERT OR REPLACE INTO shop_updates(shop_id, update_id, waiting, hidden, listing) "
+    "VALUES(?1, ?2, ?3, ?4, ?5)";
+constexpr const char* kWaitingOfShop =
+    "SELECT id, number, deadline IS NULL FROM orders WHERE shop_id = ?1 AND left_at IS NULL";
+// ?8 the update's time, ?9 its day.
+constexpr const char* kInsertOrder =
+    "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, deadline, "
+    "first_seen, seen_day, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8) "
+    "ON CONFLICT(number) DO NOTHING";
+// Known details stay when the listing brings none (a detail that failed this time).
+constexpr const char* kDetailsSet =
+    "group_id = CASE WHEN ?3 <> '' THEN ?3 ELSE group_id END, "
+    "goods_id = COALESCE(?4, goods_id), "
+    "variant = CASE WHEN ?5 <> '' THEN ?5 ELSE variant END, "
+    "order_time = COALESCE(?6, order_time), deadline = COALESCE(?7, deadline)";
+const std::string kReturnOrder =
+    std::string("UPDATE orders SET shop_id = ?2, left_at = NULL, left_day = NULL, outcome = 0, ") +
+    "wait = NULL, last_seen = ?8, " + kDetailsSet + " WHERE number = ?1";
+const std::string kFillDetails = std::string("UPDATE orders SET ") + kDetailsSet + " WHERE id = ?1";
+constexpr const char* kLeaveOrder =
+    "UPDATE orders SET left_at = ?2, left_day = ?4, "
+    "last_seen = MAX(last_seen, COALESCE(?3, last_seen)), "
+    "outcome = CASE WHEN deadline IS NULL THEN 3 WHEN ?2 < deadline THEN 1 ELSE 2 END, "
+    "wait = CASE WHEN ?2 < deadline THEN ?2 - order_time END "
+    "WHERE id = ?1";
+
+JournalResult<std::int64_t> idOf(SqlDatabase& db, const char* find, const char* insert,
+                                 const std::string& text) {
+    SqlStatement& select = db.cached(find);
+    select.bind(1, text);
+    const bool found = select.step();
+    const std::int64_t id = found ? select.integer(0) : 0;
+    if (SqlStatus error = select.finish()) {
+        return journalFailureOf(*error);
+    }
+    if (found) {
+        return id;
+    }
+    SqlStatement& add = db.cached(insert);
+    add.bind(1, text);
+    if (SqlStatus error = add.run()) {
+        return journalFailureOf(*error);
+    }
+    return db.lastInsertId();
+}
+
+// The details of an order bound as ?3..?7 of kInsertOrder, kReturnOrder and kFillDetails.
+JournalStatus bindDetails(SqlDatabase& db, SqlStatement& statement, const JournalOrder& order) {
+    std::optional<std::int64_t> goodsId;
+    if (!order.goods.empty()) {
+        JournalResult<std::int64_t> id = goodsIdOf(db, gbkToUtf8(order.goods));
+        if (!id) {
+            return id.failure();
+        }
+        goodsId = id.value();
+    }
+    statement.bind(3, gbkToUtf8(order.group))
+        .bind(4, goodsId)
+        .bind(5, gbkToUtf8(order.variant))
+        .bind(6, order.orderTime)
+        .bind(7, order.deadline);
+    return std::nullopt;
+}
+
+struct WaitingOrder {
+    std::int64_t id = 0;
+    bool noDeadline = false;
+    bool listed = false;
+};
+
+class ShopWriter {
+  public:
+    ShopWriter(SqlDatabase& db, std::int64_t time, std::vector<std::string>& newNumbers)
+        : db_(db), time_(time), newNumbers_(newNumbers) {}
+
+    JournalStatus write(const JournalShop& shop, std::int64_t updateId) {
+        JournalResult<std::int64_t> shopId = shopIdOf(db_, gbkToUtf8(shop.name));
+        if (!shopId) {
+            return shopId.failure();
+        }
+        SqlStatement& row = db_.cached(kInsertShopUpdate);
+        row.bind(1, shopId.value())
+            .bind(2, updateId)
+            .bind(3, std::int64_t{shop.waiting})
+            .bind(4, std::int64_t{shop.hidden})
+            .bind(5, static_cast<std::int64_t>(shop.listing));
+        if (JournalStatus failure = journalStatusOf(row.run())) {
+            return failure;
+        }
+        return judgesOrders(shop.listing) ? writeListing(shop, shopId.value())
+                                          : rememberCarried(shop, shopId.value());
+    }
+
+  private:
+    // Orders of a shop that decided nothing: known from now on, never new, never judged.
+    JournalStatus rememberCarried(const JournalShop& shop, std::int64_t shopId) {
+        for (const JournalOrder& order : shop.orders) {
+            if (JournalStatus failure = insertOrder(order, gbkToUtf8(order.number), shopId)) {
+                return failure;
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Gives no failure and sets changes() to 1 when the number was new.
+    JournalStatus insertOrder(const JournalOrder& order, const std::string& number,
+                              std::int64_t shopId) {
+        SqlStatement& insert = db_.cached(kInsertOrder);
+        insert.bind(1, number).bind(2, shopId).bind(8, time_).bind(9, chinaDay(time_));
+        JournalStatus failure = bindDetails(db_, insert, order);
+        return failure ? failure : journalStatusOf(insert.run());
+    }
+
+    JournalStatus writeListing(const JournalShop& shop, std::int64_t shopId) {
+        std::unordered_map<std::string, WaitingOrder> waiting;
+        if (JournalStatus failure = loadWaiting(shopId, waiting)) {
+            return failure;
+        }
+        for (const JournalOrder& order : shop.orders) {
+            const std::string number = gbkToUtf8(order.number);
+            const auto known = waiting.find(number);
+            JournalStatus failure;
+            if (known == waiting.end()) {
+                failure = addOrReturn(order, number, shopId);
+                waiting.emplace(number, WaitingOrder{0, false, true});  // once per listing
+            } else if (!known->second.listed) {
+                known->second.listed = true;
+                if (known->second.noDeadline && order.deadline) {
+                    failure = fillDetails(order, known->second.id);
+                }
+            }
+            if (failure) {
+                return failure;
+            }
+        }
+        return judgeGone(waiting, shopId);
+    }
+
+    JournalStatus loadWaiting(std::int64_t shopId,
+                              std::unordered_map<std::string, WaitingOrder>& waiting) {
+        SqlStatement& select = db_.cached(kWaitingOfShop);
+        select.bind(1, shopId);
+        while (select.step()) {
+            waiting.emplace(select.text(1),
+                            WaitingOrder{select.integer(0), select.integer(2) != 0});
+        }
+        return journalStatusOf(select.finish());
+    }
+
+    JournalStatus addOrReturn(const JournalOrder& order, const std::string& number,
+                              std::int64_t shopId) {
+        if (JournalStatus failure = insertOrder(order, number, shopId)) {
+            return failure;
+        }
+        if (db_.changes() == 1) {
+            newNumbers_.push_back(order.number);
+            return std::nullopt;
+        }
+        // Known: it comes back (after it was judged gone, or from another shop).
+        SqlStatement& update = db_.cached(kReturnOrder.c_str());
+        update.bind(1, number).bind(2, shopId).bind(8, time_);
+        JournalStatus failure = bindDetails(db_, update, order);
+        return failure ? failure : journalStatusOf(update.run());
+    }
+
+    JournalStatus fillDetails(const JournalOrder& order, std::int64_t id) {
+        SqlStatement& update = db_.cached(kFillDetails.c_str());
+        update.bind(1, id);
+        JournalStatus failure = bindDetails(db_, update, order);
+        return failure ? failure : journalStatusOf(update.run());
+    }
+
+    JournalStatus judgeGone(const std::unordered_map<std::string, WaitingOrder>& waiting,
+                            std::int64_t shopId) {
+        SqlStatement& last = db_.cached(kLastListed);
+        last.bind(1, shopId);
+        std::optional<std::int64_t> lastListed;
+        if (last.step() && !last.isNull(0)) {
+            lastListed = last.integer(0);
+        }
+        if (JournalStatus failure = journalStatusOf(last.finish())) {
+            return failure;
+        }
+        for (const auto& [number, order] : waiting) {
+            if (order.listed) {
+                continue;
+            }
+            SqlStatement& leave = db_.cached(kLeaveOrder);
+            leave.bind(1, order.id).bind(2, time_).bind(3, lastListed).bind(4, chinaDay(time_));
+            if (JournalStatus failure = journalStatusOf(leave.run())) {
+                return failure;
+            }
+        }
+        SqlStatement& listed = db_.cached(kShopListed);
+        listed.bind(1, shopId).bind(2, time_);
+        return journalStatusOf(listed.run());
+    }
+
+    SqlDatabase& db_;
+    std::int64_t time_;
+    std::vector<std::string>& newNumbers_;
+};
+
+}  // namespace
+
+bool judgesOrders(ShopListing listing) {
+    return listing == ShopListing::kComplete || listing == ShopListing::kDetailsFailed;
+}
+
+JournalResult<std::int64_t> shopIdOf(SqlDatabase& db, const std::string& utf8Name) {
+    return idOf(db, kFindShop, kInsertShop, utf8Name);
+}
+
+JournalResult<std::int64_t> goodsIdOf(SqlDatabase& db, const std::string& utf8Text) {
+    return idOf(db, kFindGoods, kInsertGoods, utf8Text);
+}
+
+JournalStatus writeUpdate(SqlDatabase& db, const JournalUpdate& update,
+                          std::vector<std::string>& newNumbers) {
+    std::int64_t waiting = 0;
+    std::int64_t hidden = 0;
+    std::int64_t failedShops = 0;
+    for (const JournalShop& shop : update.shops) {
+        waiting += shop.waiting;
+        hidden += shop.hidden;
+        failedShops += shop.listing == ShopListing::kComplete ? 0 : 1;
+    }
+    SqlStatement& insert = db.cached(kInsertUpdate);
+    insert.bind(1, update.time).bind(2, waiting).bind(3, hidden).bind(4, failedShops);
+    if (JournalStatus failure = journalStatusOf(insert.run())) {
+        return failure;
+    }
+    const std::int64_t updateId = db.lastInsertId();
+    ShopWriter writer(db, update.time, newNumbers);
+    for (const JournalShop& shop : update.shops) {
+        if (JournalStatus failure = writer.write(shop, updateId)) {
+            return failure;
+        }
+    }
+    return std::nullopt;
+}
+
+}  // namespace veltrane

@@ -1,0 +1,129 @@
+// How the journal judges an order that is gone, and which orders are new: only a complete
+// listing decides, and a number once seen is never new again.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "journal_fixture.h"
+
+namespace veltrane::testing {
+namespace {
+
+using Numbers = std::vector<std::string>;
+
+class OrderOutcomeTest : public JournalTest {};
+
+// Order A, placed at 00:00 (deadline 24:00), is listed at 01:00; the second update does not
+// list it.
+TEST_F(OrderOutcomeTest, AnOrderIsJudgedOnlyWhenACompleteListingNoLongerHoldsIt) {
+    const struct {
+        const char* what;
+        ShopListing listing;
+        double hours;  // of the second update
+        OrderOutcome outcome;
+        std::optional<std::int64_t> leftAt;
+    } cases[] = {
+        {"gone before its deadline", ShopListing::kComplete, 23.5, OrderOutcome::kLeftInTime,
+         at(23.5)},
+        {"gone at its deadline", ShopListing::kComplete, 24, OrderOutcome::kRanOut, at(24)},
+        {"gone after its deadline", ShopListing::kComplete, 30, OrderOutcome::kRanOut, at(30)},
+        {"gone while some details failed", ShopListing::kDetailsFailed, 2,
+         OrderOutcome::kLeftInTime, at(2)},
+        {"the shop's listing failed", ShopListing::kListingFailed, 30, OrderOutcome::kWaiting,
+         std::nullopt},
+        {"the shop's login was refused", ShopListing::kLoginRefused, 30, OrderOutcome::kWaiting,
+         std::nullopt},
+        {"the listing was cut off", ShopListing::kCutOff, 30, OrderOutcome::kWaiting, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(startAfresh());
+        record(update(at(1), {listed("店A", {placed("A", at(0)), placed("B", at(0))})}));
+        record(update(at(c.hours), {shop("店A", c.listing, {placed("B", at(0))})}));
+
+        const JournalOrderState a = state("A");
+        EXPECT_EQ(a.outcome, c.outcome);
+        EXPECT_EQ(a.leftAt, c.leftAt);
+        EXPECT_EQ(a.lastSeen, at(1)) << "the last listing that held it";
+        EXPECT_EQ(state("B").outcome, OrderOutcome::kWaiting);
+    }
+}
+
+TEST_F(OrderOutcomeTest, AnOrderGoneWhileItsShopFailedIsJudgedByTheNextCompleteListing) {
+    record(update(at(1), {listed("店A", {placed("A", at(0)), placed("B", at(20))})}));
+    record(update(at(2), {shop("店A", ShopListing::kListingFailed, {})}));
+    record(update(at(3), {shop("店A", ShopListing::kLoginRefused, {})}));
+    record(update(at(30), {listed("店A", {})}));
+
+    EXPECT_EQ(state("A").outcome, OrderOutcome::kRanOut);      // deadline 24:00
+    EXPECT_EQ(state("B").outcome, OrderOutcome::kLeftInTime);  // deadline 44:00
+    EXPECT_EQ(state("A").leftAt, at(30));
+    EXPECT_EQ(state("A").lastSeen, at(1));
+}
+
+TEST_F(OrderOutcomeTest, AnOrderWithoutAKnownDeadlineLeavesWithAnUnknownOutcome) {
+    record(update(at(1), {listed("店A", {undescribed("A")})}));
+    record(update(at(2), {listed("店A", {})}));
+    EXPECT_EQ(state("A").outcome, OrderOutcome::kUnknown);
+    EXPECT_EQ(state("A").leftAt, at(2));
+}
+
+TEST_F(OrderOutcomeTest, DetailsLearnedLaterFillAnOrderListedWithoutThem) {
+    record(update(at(1), {shop("店A", ShopListing::kDetailsFailed, {undescribed("A")})}));
+    record(update(at(2), {listed("店A", {placed("A", at(0), "7[桃]")})}));
+    record(update(at(3), {shop("店A", ShopListing::kDetailsFailed, {undescribed("A")})}));
+
+    const JournalOrderState a = state("A");
+    EXPECT_EQ(a.deadline, at(24));
+    EXPECT_EQ(a.orderTime, at(0));
+    EXPECT_EQ(a.goods, "7[桃]");
+    EXPECT_EQ(a.group, "GA");
+    EXPECT_EQ(a.firstSeen, at(1));
+    EXPECT_EQ(a.lastSeen, at(3)) << "the shop's last complete listing";
+}
+
+TEST_F(OrderOutcomeTest, OnlyNumbersNeverSeenAreNew) {
+    // First sight: new, in listing order, each number once.
+    EXPECT_EQ(
+        record(update(
+            at(1), {listed("店A", {placed("A1", at(0)), placed("A2", at(0)), placed("A1", at(0))}),
+                    listed("店B", {placed("B1", at(0))})})),
+        (Numbers{"A1", "A2", "B1"}));
+    // An expired login and an outage: nothing is new, nothing is decided.
+    EXPECT_EQ(record(update(at(2), {shop("店A", ShopListing::kLoginRefused, {}),
+                                    shop("店B", ShopListing::kListingFailed,
+                                         {placed("B1", at(0)), placed("B9", at(0))})})),
+              Numbers{});
+    // Back again: A1 and A2 return, A3 is new; B9 (carried over while B failed) is known.
+    EXPECT_EQ(
+        record(update(
+            at(3), {listed("店A", {placed("A1", at(0)), placed("A2", at(0)), placed("A3", at(0))}),
+                    listed("店B", {placed("B1", at(0)), placed("B9", at(0))})})),
+        Numbers{"A3"});
+    EXPECT_EQ(state("B9").firstSeen, at(2));
+
+    // Judged gone, then listed again (a re-login, a listing that had skipped it): waiting
+    // again, not new, first seen kept.
+    record(update(at(4), {listed("店A", {placed("A2", at(0)), placed("A3", at(0))})}));
+    EXPECT_EQ(state("A1").outcome, OrderOutcome::kLeftInTime);
+    EXPECT_EQ(record(update(at(5), {listed("店A", {placed("A1", at(0)), placed("A2", at(0)),
+                                                   placed("A3", at(0))})})),
+              Numbers{});
+    const JournalOrderState returned = state("A1");
+    EXPECT_EQ(returned.outcome, OrderOutcome::kWaiting);
+    EXPECT_EQ(returned.leftAt, std::nullopt);
+    EXPECT_EQ(returned.firstSeen, at(1));
+
+    // An order that moves to another shop's listing is that shop's now, and not new.
+    EXPECT_EQ(record(update(at(6), {listed("店B", {placed("A3", at(0))})})), Numbers{});
+    EXPECT_EQ(state("A3").shop, "店B");
+
+    // The journal remembers across a restart.
+    ASSERT_TRUE(reopen());
+    EXPECT_EQ(record(update(at(7), {listed("店A", {placed("A1", at(0)), placed("A4", at(0))})})),
+              Numbers{"A4"});
+}
+
+}  // namespace
+}  // namespace veltrane::testing
