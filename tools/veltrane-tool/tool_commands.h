@@ -29,7 +29,8 @@ using CommandFunction = int (*)(std::span<const std::string> args, std::ostream&
     X("update", runUpdateCommand, "update [DATA_DIR]")                                      \
     X("shops", runShopsCommand, "shops [DATA_DIR]")                                         \
     X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")      \
-    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")
+    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                \
+    X("watch", runWatchCommand, "watch [DATA_DIR]")
 
 #define VELTRANE_TOOL_DECLARE(name, function, usage) \
     int function(std::span<const std::string> args, std::ostream& out, std::ostream& err);
