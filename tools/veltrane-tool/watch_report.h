@@ -23,18 +23,18 @@ inline constexpr const char* kWarningPriority = "<4>";
 inline constexpr const char* kErrorPriority = "<3>";
 
 struct UpdateCycleOutcome {
-    UpdateReport report;
+    UpdateReport report{};
     int shops = 0;
     int orders = 0;  // in the store after the update
     std::size_t newOrders = 0;
-    std::vector<std::string> notices;  // GBK: what the update showed (the store's failures)
-    std::string afterUpdateProblem;    // UTF-8: what the work after the update could not do
+    std::vector<std::string> notices{};  // GBK: what the update showed (the store's failures)
+    std::string afterUpdateProblem{};    // UTF-8: what the work after the update could not do
 };
 
 struct CheckCycleOutcome {
-    CheckReport report;
+    CheckReport report{};
     int shops = 0;
-    std::vector<std::string> expiredShops;  // GBK names, in list order
+    std::vector<std::string> expiredShops{};  // GBK names, in list order
 };
 
 // The line of one cycle, ending in a line feed.
