@@ -2,31 +2,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <memory>
 #include <stop_token>
 #include <thread>
 
 #include "config/file_lock.h"
 #include "profile_test_folder.h"
+#include "tests/core/eventually.h"
 
 namespace veltrane {
 namespace {
 
+using testing::eventually;
 using testing::TestFolder;
-
-// Polls until `condition` holds or a generous deadline passes.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 // A second FileLock on the file, taken with a stop token on a thread of its own.
 struct Waiter {

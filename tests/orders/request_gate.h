@@ -8,8 +8,8 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
+#include "tests/core/eventually.h"
 #include "tools/sim/sim_server.h"
 
 namespace veltrane::testing {
@@ -60,18 +60,5 @@ class RequestGate {
     int arrivals_ = 0;
     bool open_ = false;
 };
-
-// Polls until `condition` holds; false after a generous deadline.
-template <typename Condition>
-bool eventually(Condition condition) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 }  // namespace veltrane::testing
