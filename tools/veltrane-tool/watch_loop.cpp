@@ -69,7 +69,7 @@ void WatchLoop::updateCycle(std::stop_token stop) {
     UpdateReport report;
     runOrderUpdate(context, stop, &report);
     if (stop.stop_requested()) {
-        return;  // stopped half-way: the store is as it was, and there is nothing to tell
+        return;  // the process is ending; the store is whole (as before, or as this run wrote it)
     }
     UpdateCycleOutcome cycle;
     cycle.shops = folder_.window().shopRowCount();

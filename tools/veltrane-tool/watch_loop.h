@@ -25,8 +25,9 @@ class WatchHooks {
   public:
     virtual ~WatchHooks() = default;
 
-    // Called on the loop's thread after every update that was not stopped, once the store
-    // has been written (or has failed: see report.writeFailed) and the order list reloaded;
+    // Called on the loop's thread after every update that ran to its end (not after one a stop
+    // cut short, whether or not it had written the store), once the store has been written
+    // (or has failed: see report.writeFailed) and the order list reloaded;
     // the context's newOrderNumbers() are that update's new orders. Gives what went wrong, in
     // UTF-8, for the cycle's line at error priority; empty when nothing did. Must return
     // promptly: slow work (deliveries) belongs on a worker of its own that ends with `stop`.
