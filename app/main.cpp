@@ -10,7 +10,9 @@
 #include "app/command_line.h"
 #include "app/plain_notice.h"
 #include "app/program.h"
+#include "app/qt_translations.h"
 #include "app/single_instance.h"
+#include "app/window_call.h"
 #include "core/data_folder_choice.h"
 #include "qr/qr_module.h"
 #include "text/charset.h"
@@ -69,6 +71,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     QApplication::setApplicationName(QStringLiteral("Veltrane"));
+    const veltrane::QtTranslations qtTexts;
     // The window hides in the tray and parentless boxes come and go: only a confirmed close
     // of the main window (or a fatal report) ends the program.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -76,11 +79,16 @@ int main(int argc, char** argv) {
     veltrane::qr::setUpQrGlobals();
     veltrane::qr::startQrModule();
 
+    const QString instanceName = QString::fromUtf16(kInstanceName);
+    const QString lockFolder = veltrane::SingleInstanceLock::lockFolder();
     veltrane::SingleInstanceLock instance;
-    switch (instance.acquire(QString::fromUtf16(kInstanceName))) {
+    const veltrane::InstanceLock lock = instance.acquire(instanceName, lockFolder);
+    switch (lock) {
         case veltrane::InstanceLock::kTaken:
             break;
         case veltrane::InstanceLock::kHeldByAnother:
+            // The running copy shows its window; this one still says why it leaves.
+            veltrane::callRunningWindow(instanceName, lockFolder);
             showAlreadyRunning();
             return 0;
         case veltrane::InstanceLock::kCannotBeMade:
@@ -95,6 +103,11 @@ int main(int argc, char** argv) {
     int result = 0;
     {
         veltrane::Program program(veltrane::pathToGbk(dataFolder->folder));
+        // Only the holder of the lock answers a second copy's call.
+        const auto calls =
+            lock == veltrane::InstanceLock::kTaken
+                ? veltrane::listenForWindowCalls(program.window(), instanceName, lockFolder)
+                : nullptr;
         QObject::connect(
             &program, &veltrane::Program::endRequested, &app,
             [](int code) { QCoreApplication::exit(code); }, Qt::QueuedConnection);

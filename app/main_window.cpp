@@ -13,6 +13,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTextDocument>
@@ -21,17 +22,16 @@
 #include <QUrl>
 
 #include "app/click_label.h"
+#include "app/cut_text_tips.h"
 #include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
+#include "app/tray_menu.h"
 #include "app/ui_style.h"
 #include "resources/embedded_data.h"
 #include "veltrane_version.h"
 
 namespace veltrane {
 namespace {
-
-// A chat link of the author's instant messenger; the settings may replace it.
-constexpr char16_t kDefaultContactLink[] = u"tencent://message/?Menu=yes&Site=Veltrane&uin=0";
 
 constexpr char16_t kFeatureSummary[] =
     u"1.支持多店铺采集未成团订单。\n\n"
@@ -86,16 +86,23 @@ QWidget* colourBar(QWidget* parent, const char16_t* name, int x, int y, int w, i
     return bar;
 }
 
+// Labels show their texts as they are (a shop name or a server's text is never markup).
+template <typename L>
+L* plainLabel(L* l) {
+    l->setTextFormat(Qt::PlainText);
+    return l;
+}
+
 QLabel* label(QWidget* parent, const char16_t* name, int x, int y, int w, int h,
               const QString& text) {
-    return place(new QLabel(text, parent), name, x, y, w, h);
+    return plainLabel(place(new QLabel(text, parent), name, x, y, w, h));
 }
 
 // A label with its own colour and weight, in the window's font.
 template <typename L = QLabel>
 L* styledLabel(QWidget* parent, const char16_t* name, int x, int y, int w, int h,
                const QString& text, const QColor& color, bool bold) {
-    auto* l = place(new L(text, parent), name, x, y, w, h);
+    auto* l = plainLabel(place(new L(text, parent), name, x, y, w, h));
     l->setFont(windowFont(bold));
     setTextColor(l, color);
     return l;
@@ -145,7 +152,6 @@ QString initialText(TextControl control) {
 MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     : QWidget(parent),
       messages_(messages),
-      contactLink_(q(kDefaultContactLink)),
       openLink_([](const QString& link) { QDesktopServices::openUrl(QUrl(link)); }),
       confirmationTimeoutMs_(kDefaultMessageTimeoutMs) {
     setWindowTitle(QStringLiteral("Veltrane"));
@@ -153,8 +159,8 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     // The form is 1269 x 603 at 50,50; the window is created 550 high. Both are outer sizes, frame
     // included: the client area is what is left once the frame is known (fitOuterSize).
     move(50, 50);
-    setFixedSize(kOuterSize);
-    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    setMinimumSize(kOuterSize);
+    resize(kOuterSize);
 
     shopModel_ = new ShopTableModel(kShopColumns, this);
     orderModel_ = new OrderTableModel(kOrderColumns, this);
@@ -188,6 +194,7 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
 
     buildMenus();
     buildTray();
+    growWithWindow();
     navigateTo(Page::kShops);
 }
 
@@ -213,6 +220,17 @@ void MainWindow::buildNavigation() {
     connect(c_.orderNavigation, &ClickLabel::pressed, this, [this] { navigateTo(Page::kOrders); });
     connect(c_.settingsNavigation, &ClickLabel::pressed, this,
             [this] { navigateTo(Page::kSettings); });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the three labels' pages, as a click on the
+    // next label would (the tab control's own stepping would reach the browser page too).
+    const auto step = [this](QKeySequence keys, int by) {
+        connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, by] {
+            navigateTo(
+                static_cast<Page>((chosenNavigation_ + by + kNavigationPages) % kNavigationPages));
+        });
+    };
+    step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
+    // X delivers Ctrl+Shift+Tab as Backtab with Shift, which this sequence matches too.
+    step(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), -1);
 }
 
 void MainWindow::buildShopPage(QWidget* page) {
@@ -227,6 +245,7 @@ void MainWindow::buildShopPage(QWidget* page) {
     c_.contactLink = linkLabel(styledLabel<ClickLabel>(
         page, u"透明标签6", 928, 8, 312, 24, q(u"软件使用异常?功能异常?意见反馈?点此联系作者更新!"),
         kContactLinkColor, true));
+    c_.contactLink->hide();  // until a contact link is set
     c_.reloadOrders = button(page, u"按钮1", 640, 0, 48, 40, u"刷新数据库内待成团订单");
     c_.reloadOrders->hide();
     c_.shopList = listView(page, u"超级列表框_店铺", 8, 40, 1232, 232, shopModel_);
@@ -237,6 +256,9 @@ void MainWindow::buildShopPage(QWidget* page) {
         place(new QPlainTextEdit(q(kFeatureSummary), c_.featureBox), u"编辑框1", 8, 23, 1216, 160);
     c_.featureSummary->setReadOnly(true);
     fitLines(c_.featureSummary, kFeatureSummaryLines);
+    // Beside the title of 分组框1, under the shop list the check has just gone through.
+    c_.checkResult = styledLabel(page, u"透明标签_检测结果", 180, 271, 1060, 20, QString(),
+                                 kNavigationChosen, true);
     connect(c_.contactLink, &ClickLabel::pressed, this, &MainWindow::onContactLink);
 }
 
@@ -250,6 +272,7 @@ void MainWindow::buildOrderPage(QWidget* page) {
                               u"无视软件设置的屏蔽设置,显示出所有未成团订单");
     c_.filterOrders = button(page, u"按钮_订单_筛选", 1104, 5, 136, 24, u"按照筛选条件过滤");
     c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232, 432, orderModel_);
+    c_.orderList->setItemDelegate(new CutTextTips(c_.orderList));
     enableTimeLeftSorting(c_.orderList, orderModel_);
 }
 
@@ -328,6 +351,9 @@ void MainWindow::buildTray() {
     tray_ = new QSystemTrayIcon(QIcon(icon), this);
     tray_->setToolTip(q(u"点击可以显示运行[Veltrane]"));
     connect(tray_, &QSystemTrayIcon::activated, this, &MainWindow::onTrayActivated);
+    tray_->setContextMenu(makeTrayMenu(
+        this, TrayMenuActions{[this] { restoreFromTray(); }, [this] { emit updateRequested(); },
+                              [this] { close(); }}));
     tray_->show();
     setWindowIcon(QIcon(icon));
 }
@@ -338,6 +364,7 @@ void MainWindow::navigateTo(Page page) {
     if (chosen < 0 || chosen > 2) {
         return;
     }
+    chosenNavigation_ = chosen;
     ClickLabel* l = labels[chosen];
     c_.slideBar->setGeometry(l->x(), c_.slideBar->y(), l->width(), c_.slideBar->height());
     for (int i = 0; i < 3; ++i) {
@@ -359,15 +386,40 @@ void MainWindow::ensureBrowser() {
         browser = new QWidget(newShopPage_);
     }
     browser_ = place(browser, u"精易Web浏览器1", 4, 30, 1238, 435);
+    growth_.add(browser_, WindowGrowth::kWidth | WindowGrowth::kHeight);
+    growth_.apply(size() - minimumSize());
     browser_->show();
+}
+
+void MainWindow::growWithWindow() {
+    using G = WindowGrowth;
+    growth_.add(c_.tabs, G::kWidth | G::kHeight);
+    growth_.add(c_.shopList, G::kWidth | G::kHeight);
+    growth_.add(c_.featureBox, G::kWidth | G::kDown);
+    growth_.add(c_.featureSummary, G::kWidth);
+    growth_.add(c_.orderList, G::kWidth | G::kHeight);
+    growth_.add(c_.addressBar, G::kWidth);
+    growth_.add(c_.browse, G::kRight);
+    growth_.add(c_.captureShop, G::kRight);
 }
 
 void MainWindow::fitOuterSize() {
     const QSize frame = frameGeometry().size() - size();
-    const QSize client = kOuterSize - frame;
-    if (frame.isValid() && client != size()) {
-        setFixedSize(client);
+    const QSize smallest = kOuterSize - frame;
+    if (!frame.isValid() || smallest == minimumSize()) {
+        return;
     }
+    const bool atSmallest = size() == minimumSize();  // not enlarged by the user
+    setMinimumSize(smallest);
+    if (atSmallest) {
+        resize(smallest);
+    }
+    growth_.apply(size() - minimumSize());
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    growth_.apply(size() - minimumSize());
 }
 
 bool MainWindow::event(QEvent* event) {
@@ -385,6 +437,21 @@ void MainWindow::restoreFromTray() {
     show();
     raise();
     activateWindow();
+}
+
+void MainWindow::showOrdersPage() {
+    restoreFromTray();
+    navigateTo(Page::kOrders);
+}
+
+void MainWindow::showCheckResult(const QString& line, bool warn) {
+    c_.checkResult->setText(line);
+    setTextColor(c_.checkResult, warn ? kCountdownColor : kNavigationChosen);
+}
+
+void MainWindow::setContactLink(const QString& link) {
+    contactLink_ = link;
+    c_.contactLink->setVisible(!link.isEmpty());
 }
 
 void MainWindow::onTrayActivated(QSystemTrayIcon::ActivationReason reason) {
@@ -426,6 +493,9 @@ void MainWindow::closeEvent(QCloseEvent* event) {
 }
 
 void MainWindow::onContactLink() {
+    if (contactLink_.isEmpty()) {
+        return;
+    }
     if (ask(u"是否打开QQ聊天窗口进行反馈？", u"提示", kStyleYesNoInfo) == kResultYes && openLink_) {
         openLink_(contactLink_);
     }

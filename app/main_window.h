@@ -1,12 +1,21 @@
 // The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: its outer size of 1269 x 550 (frame
-// included, so the client area follows the window manager's frame), navigation, minimise to
-// the tray, restore from it, the close confirmation and the contact link.
+// timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
+// the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
+// the contact link (shown only while a link is set).
 //
-// The order list's twelve columns fill its width; its last column 剩余时间 (after them) is
-// reached with the list's horizontal scroll bar and sorts the list by time left on a click on
-// its title (app/time_left_sorting.h).
+// Navigation: a click on 导航_店铺登录, 导航_待团订单 or 导航_软件设置, or Ctrl+Tab and
+// Ctrl+Shift+Tab stepping through those three, shows the page and moves the bar under its
+// label. The browser page (新增店铺) is shown without touching them and left by any of them.
+//
+// Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
+// follows the window manager's frame), which is also its smallest size; it can be enlarged
+// and maximised, and then the two lists, the tab control and the browser grow with it while
+// the other controls keep their places (app/window_growth.h).
+//
+// The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
+// on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
+// shows its whole text in a tooltip (app/cut_text_tips.h).
 #pragma once
 
 #include <QPointer>
@@ -17,6 +26,7 @@
 #include <functional>
 
 #include "app/row_table_model.h"
+#include "app/window_growth.h"
 #include "core/window_state.h"
 
 class QCheckBox;
@@ -60,6 +70,7 @@ struct MainWindowControls {
     QTreeView* shopList;             // 超级列表框_店铺
     QGroupBox* featureBox;           // 分组框1
     QPlainTextEdit* featureSummary;  // 编辑框1
+    QLabel* checkResult;  // 透明标签_检测结果: the last online check's result line
     // page 1 待团订单
     QComboBox* goodsFilter;      // 组合框_筛选商品
     QLineEdit* orderFilter;      // 编辑框_订单_过滤
@@ -84,7 +95,7 @@ class MainWindow : public QWidget {
     Q_OBJECT
 
   public:
-    // The window's outer size, frame included.
+    // The window's default and smallest outer size, frame included.
     static constexpr QSize kOuterSize{1269, 550};
 
     // `messages` shows the window's own confirmations (closing, contact link).
@@ -104,9 +115,15 @@ class MainWindow : public QWidget {
 
     // Brings the window back from the tray: normal state, visible.
     void restoreFromTray();
+    // Brings the window back on the page 待团订单 (a click on a new-order notification).
+    void showOrdersPage();
+    // The result line of an online check (app/check_result.h), in the warning colour when
+    // `warn`.
+    void showCheckResult(const QString& line, bool warn);
 
-    // The address handed to the system when the contact link is confirmed.
-    void setContactLink(const QString& link) { contactLink_ = link; }
+    // The address handed to the system when the contact link is confirmed; the contact label
+    // shows only while it is not empty (the default).
+    void setContactLink(const QString& link);
     QString contactLink() const { return contactLink_; }
     // How links are handed to the system (default: the desktop's URL handler).
     void setLinkOpener(std::function<void(const QString&)> opener) {
@@ -126,9 +143,12 @@ class MainWindow : public QWidget {
     void closeConfirmed();
     // The sound preview label was pressed.
     void soundPreviewPressed();
+    // "立即更新" in the tray icon's menu.
+    void updateRequested();
 
   protected:
     bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
@@ -141,8 +161,11 @@ class MainWindow : public QWidget {
     void buildMenus();
     void buildTray();
     void ensureBrowser();
-    // Sizes the client area so that the window, frame included, is kOuterSize.
+    // Makes the smallest client area the one of an outer kOuterSize with the present frame,
+    // and brings a window still at its smallest size to it.
     void fitOuterSize();
+    // Which controls grow or move when the window is larger than its smallest size.
+    void growWithWindow();
     void onContactLink();
     // Asks with the timed box, owned by this window; gives the box's result.
     int ask(const char16_t* text, const char16_t* title, int style);
@@ -155,10 +178,13 @@ class MainWindow : public QWidget {
     QSystemTrayIcon* tray_ = nullptr;
     QWidget* newShopPage_ = nullptr;
     QPointer<QWidget> browser_;
+    WindowGrowth growth_;
     QString contactLink_;
     std::function<void(const QString&)> openLink_;
     std::function<QWidget*(QWidget*)> browserFactory_;
     int confirmationTimeoutMs_;
+    static constexpr int kNavigationPages = 3;
+    int chosenNavigation_ = 0;  // the page of the label drawn chosen
 };
 
 }  // namespace veltrane

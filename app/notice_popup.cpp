@@ -52,6 +52,7 @@ void NoticePopup::popUp() {
 
 void NoticePopup::mousePressEvent(QMouseEvent* event) {
     QFrame::mousePressEvent(event);
+    emit clicked();
     close();
 }
 

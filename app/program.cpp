@@ -16,9 +16,11 @@
 #include <future>
 #include <thread>
 
+#include "app/check_result.h"
 #include "app/click_label.h"
 #include "app/fresh_login.h"
 #include "app/on_gui_thread.h"
+#include "app/order_list_view.h"
 #include "app/plain_notice.h"
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
@@ -37,6 +39,7 @@
 #include "orders/order_list.h"
 #include "orders/order_time_left.h"
 #include "orders/order_update.h"
+#include "text/date_time.h"
 #include "text/pending_input.h"
 
 namespace veltrane {
@@ -69,9 +72,13 @@ Program::Program(std::string dataDirectory)
     : dataDirectory_(std::move(dataDirectory)),
       window_(messages_),
       state_(window_),
+      shell_(&messages_),
       notifier_(&window_.trayIcon()),
       context_(state_, AppServices{messages_, shell_, sound_, browser_, clock_, notifier_}) {
     messages_.setMainWindow(&window_);
+    // A link goes through the shell, which says so when no browser takes it.
+    window_.setLinkOpener([this](const QString& link) { shell_.openLink(fromQt(link)); });
+    notifier_.setClickHandler([this] { window_.showOrdersPage(); });
     window_.setBrowserFactory([this](QWidget* page) { return browser_.createWidget(page); });
     // Long loops on the GUI thread let the window take its input between items.
     setPendingInputPump([] {
@@ -110,6 +117,7 @@ void Program::start() {
         browser_.applySettings(folder);
     };
     hooks.endProgram = [this] { emit endRequested(kFolderFailedExitCode); };
+    hooks.onlineCheckDone = [this](const CheckReport& report) { showCheckResult(report); };
     context_.workers.start([this, hooks](std::stop_token stop) {
         runStartup(context_, dataDirectory_, hooks, std::move(stop));
     });
@@ -150,16 +158,18 @@ void Program::onWorker(Work work) {
 void Program::connectWindow() {
     const MainWindowControls& c = window_.controls();
     connect(c.addShop, &QPushButton::clicked, this, [this] { startFreshLogin(context_); });
-    connect(c.checkOnline, &QPushButton::clicked, this, [this] { startOnlineCheck(context_); });
-    connect(c.onlineCheckTimer, &QTimer::timeout, this, [this] { startOnlineCheck(context_); });
+    connect(c.checkOnline, &QPushButton::clicked, this, &Program::checkOnlineOnWorker);
+    connect(c.onlineCheckTimer, &QTimer::timeout, this, &Program::checkOnlineOnWorker);
     connect(c.updateOrders, &QPushButton::clicked, this, [this] { startOrderUpdate(context_); });
     connect(c.countdownTimer, &QTimer::timeout, this, [this] { onCountdownTick(context_); });
     connect(c.reloadOrders, &QPushButton::clicked, this,
             [this] { startOrderListReload(context_); });
     connect(c.showAllOrders, &QPushButton::clicked, this,
             [this] { onWorker([](AppContext& context) { showAllOrdersOnce(context); }); });
+    connectOrderFilter(c, context_, this);
     connect(&window_, &MainWindow::soundPreviewPressed, this,
             [this] { sound_.playNewOrderSound(); });
+    connect(&window_, &MainWindow::updateRequested, this, [this] { startOrderUpdate(context_); });
     timeLeftTimer_ = new QTimer(this);
     connect(timeLeftTimer_, &QTimer::timeout, this, [this] { refreshOrderTimeLeft(context_); });
     timeLeftTimer_->start(kTimeLeftRefreshMs);
@@ -186,9 +196,17 @@ void Program::connectMenus() {
     onItem(c.orderMenu, u"反选列表内所有待团订单", [this] { uncheckAllOrders(context_); });
     onItem(c.orderMenu, u"复制单项选择单分享链接", [this] { copyCurrentShareLink(context_); });
     onItem(c.orderMenu, u"复制选中项分享成团链接", [this] { copyCheckedShareLinks(context_); });
-    onItem(c.orderMenu, u"显示当前订单分享二维码", [this] { showOrderQr(context_, &window_); });
-    onItem(c.orderMenu, u"保存勾选订单二维码...",
-           [this] { saveCheckedOrdersQrSheet(context_, &window_, context_.clock.unixTime()); });
+    onItem(c.orderMenu, u"显示当前订单分享二维码", [this] {
+        showOrderQr(context_, &window_, [this](QWidget* parent, const QString& name) {
+            return saveDialogs_.choose(parent, SavedKind::kPicture, name);
+        });
+    });
+    onItem(c.orderMenu, u"保存勾选订单二维码...", [this] {
+        saveCheckedOrdersQrSheet(context_, &window_, context_.clock.unixTime(),
+                                 [this](QWidget* parent, const QString& name) {
+                                     return saveDialogs_.choose(parent, SavedKind::kSheet, name);
+                                 });
+    });
     onItem(c.orderMenu, u"批量打开选中订单分享团", [this] { openCheckedShareLinks(context_); });
     // The reload waits for a running update: question and reload on a worker.
     onItem(c.orderMenu, u"重新加载数据库待团订单",
@@ -219,6 +237,21 @@ void Program::connectBrowser() {
     connect(c.browse, &QPushButton::clicked, this, &Program::navigateToAddressBar);
     connect(c.addressBar, &QLineEdit::returnPressed, this, &Program::navigateToAddressBar);
     connect(c.captureShop, &QPushButton::clicked, this, &Program::captureShopOnWorker);
+}
+
+void Program::checkOnlineOnWorker() {
+    context_.workers.start([this](std::stop_token stop) {
+        CheckReport report;
+        if (checkShopsOnline(context_, std::move(stop), &report)) {
+            showCheckResult(report);
+        }
+    });
+}
+
+void Program::showCheckResult(const CheckReport& report) {
+    const CheckResultLine line = onlineCheckResultLine(report, context_.window.shopRows(),
+                                                       formatDateTime(context_.clock.now(), 1, 4));
+    onThreadOf(this, [this, line] { window_.showCheckResult(toQt(line.text), line.warn); });
 }
 
 void Program::navigateToAddressBar() {

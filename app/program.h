@@ -20,9 +20,11 @@
 #include "app/qt_shell.h"
 #include "app/qt_sound.h"
 #include "app/qt_window_state.h"
+#include "app/save_dialogs.h"
 #include "app/timed_message_box.h"
 #include "app/tray_notifier.h"
 #include "core/app_context.h"
+#include "net/online_check.h"
 #include "qr/qr_error.h"
 
 namespace veltrane {
@@ -52,6 +54,7 @@ class Program : public QObject {
     TimedMessenger& messages() { return messages_; }
     QtBrowser& browser() { return browser_; }
     QtSound& sound() { return sound_; }
+    TrayNotifier& notifier() { return notifier_; }
     const std::string& dataDirectory() const { return dataDirectory_; }
 
   signals:
@@ -72,6 +75,9 @@ class Program : public QObject {
     template <typename Work>
     void onWorker(Work work);
     void captureShopOnWorker();
+    // 按钮_检测在线 and its timer: the check on a worker, then its result line (any thread).
+    void checkOnlineOnWorker();
+    void showCheckResult(const CheckReport& report);
     void navigateToAddressBar();
     void onQrError(const std::string& report);
 
@@ -84,6 +90,8 @@ class Program : public QObject {
     QtBrowser browser_;
     SystemClock clock_;
     TrayNotifier notifier_;
+    // The save dialogs of the QR window and the QR sheet: they start where the last file went.
+    SaveDialogs saveDialogs_;
     // Once a minute: the order list's time left brought up to date between reloads.
     QTimer* timeLeftTimer_ = nullptr;
     std::atomic<bool> captureRunning_{false};

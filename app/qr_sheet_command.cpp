@@ -1,8 +1,7 @@
 #include "app/qr_sheet_command.h"
 
-#include <QFileDialog>
-
 #include "app/qt_text.h"
+#include "app/save_dialogs.h"
 #include "config/order_alerts.h"
 #include "core/message_codes.h"
 #include "links/share_link.h"
@@ -18,34 +17,41 @@ void showSheetNotice(AppContext& context, const std::string& text) {
         TimedMessage{text, "保存二维码：", kStyleOk, MessageOwner::kMainWindow});
 }
 
-}  // namespace
-
-std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context,
-                                                   std::int64_t nowUnix) {
+std::vector<QrSheetEntry> sheetEntriesOf(const AppContext& context,
+                                         const std::vector<OrderRow>& rows, std::int64_t nowUnix) {
     const OrderAlertSettings alerts = loadOrderAlertSettings(context.settingsPath());
     const GroupTimeLimits limits{alerts.groupHours, alerts.warnHours};
     const ShareLinkBuilder links(context);
     std::vector<QrSheetEntry> entries;
-    for (const OrderRow& row : context.window.checkedOrderRows()) {
+    for (const OrderRow& row : rows) {
         entries.push_back(QrSheetEntry{links.linkOf(row), row.shopName, row.goods,
-                                       timeLeftOf(row.time, nowUnix, limits).text});
+                                       timeLeftAt(row.placedAt, nowUnix, limits).text});
     }
     return entries;
 }
 
+}  // namespace
+
+std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context,
+                                                   std::int64_t nowUnix) {
+    return sheetEntriesOf(context, context.window.checkedOrderRows(), nowUnix);
+}
+
 QString choosePdfFile(QWidget* owner, const QString& suggested) {
-    return QFileDialog::getSaveFileName(owner, QStringLiteral(u"保存勾选订单二维码"), suggested,
-                                        QStringLiteral(u"PDF 文件 (*.pdf)"));
+    return SaveDialogs().choose(owner, SavedKind::kSheet, suggested);
 }
 
 bool saveCheckedOrdersQrSheet(AppContext& context, QWidget* owner, std::int64_t nowUnix,
                               const SheetFileChooser& choose) {
-    const std::vector<QrSheetEntry> entries = checkedOrderSheetEntries(context, nowUnix);
-    if (entries.empty()) {
+    const std::vector<OrderRow> rows = context.window.checkedOrderRows();
+    if (rows.empty()) {
         showSheetNotice(context, kNoCheckedOrdersText);
         return false;
     }
-    QString path = choose(owner, QStringLiteral(u"待成团订单二维码.pdf"));
+    const std::vector<QrSheetEntry> entries = sheetEntriesOf(context, rows, nowUnix);
+    const QString suggested = savedFileName(rows.front().shopName, rows.front().groupId,
+                                            static_cast<int>(rows.size()), QStringLiteral(".pdf"));
+    QString path = choose(owner, suggested);
     if (path.isEmpty()) {
         return false;
     }

@@ -20,18 +20,19 @@ namespace veltrane {
 // UTC) under the settings' group time limit; an unreadable order time leaves it empty.
 std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context, std::int64_t nowUnix);
 
-// Asks for the PDF file (the suggested name given; an empty text cancels).
+// Asks for the PDF file (the suggested name given, no folder; an empty text cancels).
 using SheetFileChooser = std::function<QString(QWidget* owner, const QString& suggested)>;
 
-// The desktop's save dialog for PDF files.
+// A save dialog for PDF files in the user's Documents folder (app/save_dialogs.h).
 QString choosePdfFile(QWidget* owner, const QString& suggested);
 
 inline constexpr const char* kNoCheckedOrdersText = "请先勾选需要保存二维码的订单!";
 inline constexpr const char* kSheetFailedText = "二维码文件保存失败!";
 
-// The menu item: with no row checked a notice says so; otherwise the file is asked for and
-// the sheet written; a failed write is shown, a written one named. Gives whether a sheet
-// was written.
+// The menu item: with no row checked a notice says so; otherwise the file is asked for (the
+// name suggested after the first checked order's shop and group number, and how many orders
+// the sheet holds) and the sheet written; a failed write is shown, a written one named.
+// Gives whether a sheet was written.
 bool saveCheckedOrdersQrSheet(AppContext& context, QWidget* owner, std::int64_t nowUnix,
                               const SheetFileChooser& choose = choosePdfFile);
 

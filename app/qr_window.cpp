@@ -2,7 +2,6 @@
 
 #include <QAction>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -14,9 +13,12 @@
 #include <cmath>
 
 #include "app/qr_image.h"
+#include "app/save_dialogs.h"
 #include "links/share_link.h"
 
 namespace veltrane {
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -26,14 +28,16 @@ constexpr int kBoxBottomGap = 30;  // window height less picture box height
 constexpr int kBoxMargin = 124;    // 224 less the default 100
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested) {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral(u"保存二维码图片"), suggested,
-                                        QStringLiteral(u"PNG 图片 (*.png)"));
+    return SaveDialogs().choose(parent, SavedKind::kPicture, suggested);
 }
 
 }  // namespace
 
 QrWindow::QrWindow(const std::string& content, QWidget* owner)
-    : QDialog(owner), content_(content), chooseFile_(chooseWithDialog) {
+    : QDialog(owner),
+      content_(content),
+      chooseFile_(chooseWithDialog),
+      suggestedName_(QStringLiteral(u"分享成团链接二维码.png")) {
     setWindowTitle(QStringLiteral(u"分享成团链接二维码"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setModal(true);
@@ -110,7 +114,7 @@ void QrWindow::copyPicture() {
 }
 
 bool QrWindow::savePicture() {
-    QString path = chooseFile_(this, QStringLiteral(u"分享成团链接二维码.png"));
+    QString path = chooseFile_(this, suggestedName_);
     if (path.isEmpty()) {
         return false;
     }
@@ -129,9 +133,16 @@ bool QrWindow::savePictureTo(const QString& path) const {
     return saveQrImage(exportImage(), path);
 }
 
-void showOrderQr(const AppContext& context, QWidget* owner) {
-    const std::string qrContent = buildShareLink(context, context.window.currentOrderRow());
+void showOrderQr(const AppContext& context, QWidget* owner, const QrWindow::FileChooser& chooser) {
+    const int current = context.window.currentOrderRow();
+    const std::string qrContent = buildShareLink(context, current);
     QrWindow window(qrContent, owner);
+    if (const std::optional<OrderRow> row = context.window.orderRow(current)) {
+        window.setSuggestedFileName(savedFileName(row->shopName, row->groupId, 1, u".png"_s));
+    }
+    if (chooser) {
+        window.setFileChooser(chooser);
+    }
     if (window.hasPicture()) {
         window.exec();
     }

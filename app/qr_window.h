@@ -8,8 +8,9 @@
 // side less 124, never under 100.
 //
 // A right-click on the code offers "复制二维码图片" (the picture to the clipboard) and
-// "保存二维码图片..." (a PNG file chosen in a file dialog). Both take the code as shown, drawn
-// at no less than kExportSide pixels so that a copy sent to a chat scans well.
+// "保存二维码图片..." (a PNG file chosen in a file dialog, app/save_dialogs.h, suggested by the
+// order's shop and group number). Both take the code as shown, drawn at no less than
+// kExportSide pixels so that a copy sent to a chat scans well.
 #pragma once
 
 #include <QDialog>
@@ -54,10 +55,13 @@ class QrWindow : public QDialog {
     // Writes the PNG without asking; gives whether it was written.
     bool savePictureTo(const QString& path) const;
 
-    // Asks for the file to save to (the suggested name given); an empty text cancels. The
-    // default is the desktop's save dialog; tests answer themselves.
+    // Asks for the file to save to (the suggested name given, no folder); an empty text
+    // cancels. The default is a save dialog in the user's Pictures folder; the program's
+    // dialogs remember the last folder, tests answer themselves.
     using FileChooser = std::function<QString(QWidget* parent, const QString& suggested)>;
     void setFileChooser(FileChooser chooser) { chooseFile_ = std::move(chooser); }
+    // The name the file chooser suggests (default "分享成团链接二维码.png").
+    void setSuggestedFileName(const QString& name) { suggestedName_ = name; }
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -71,10 +75,13 @@ class QrWindow : public QDialog {
     int drawnSide_ = 0;  // device pixels of the picture shown
     bool hasPicture_ = false;
     FileChooser chooseFile_;
+    QString suggestedName_;
 };
 
 // The menu item "显示当前订单分享二维码": the current row's link (qrContent), then the window,
-// modal to `owner`. Nothing is shown when the picture could not be made.
-void showOrderQr(const AppContext& context, QWidget* owner);
+// modal to `owner`, saving through `chooser` (when set) under the row's shop and group
+// number. Nothing is shown when the picture could not be made.
+void showOrderQr(const AppContext& context, QWidget* owner,
+                 const QrWindow::FileChooser& chooser = {});
 
 }  // namespace veltrane

@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
+
+#include <algorithm>
 
 #include "app/click_label.h"
 #include "app/main_window.h"
@@ -70,14 +73,24 @@ QTimer* timerFor(const MainWindowControls& c, Timer timer) {
     return timer == Timer::kOrderUpdate ? c.countdownTimer : c.onlineCheckTimer;
 }
 
+// Makes `row` the current and selected row (none: -1). A row already current and selected is
+// left alone, and a new current cell is taken in the column at the view's left edge, so that
+// the view scrolls no further than to bring the row into sight.
 void selectRow(QTreeView* view, int row) {
     QAbstractItemModel* model = view->model();
+    QItemSelectionModel* selection = view->selectionModel();
     if (row < 0 || row >= model->rowCount()) {
-        view->selectionModel()->clear();
+        selection->clear();
         return;
     }
-    view->selectionModel()->setCurrentIndex(
-        model->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    const QModelIndex current = view->currentIndex();
+    if (current.isValid() && current.row() == row && selection->isRowSelected(row)) {
+        return;
+    }
+    const int column =
+        current.isValid() ? current.column() : std::max(0, view->header()->logicalIndexAt(0));
+    selection->setCurrentIndex(model->index(row, column),
+                               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 }  // namespace
@@ -120,6 +133,20 @@ void QtWindowState::setOrderRows(std::vector<OrderRow> rows) {
         ++orderGeneration_;
     }
     changed(kOrders);
+}
+
+bool QtWindowState::updateOrderRows(const std::function<bool(OrderRow&)>& change) {
+    // The same rows: the generation stays, so check marks the user sets meanwhile still count.
+    const bool done = data_.updateOrderRows(change);
+    if (done) {
+        changed(kOrders);
+    }
+    return done;
+}
+
+void QtWindowState::setOrderColumnWidths(std::vector<int> widths) {
+    data_.setOrderColumnWidths(std::move(widths));
+    changed(kOrderColumns);
 }
 
 bool QtWindowState::setOrderChecked(int row, bool checked) {
@@ -200,6 +227,9 @@ void QtWindowState::refresh(Part part) {
         case kOrders:
             refreshOrders();
             break;
+        case kOrderColumns:
+            refreshOrderColumns();
+            break;
         case kGoods:
             refreshGoods();
             break;
@@ -243,6 +273,14 @@ void QtWindowState::refreshOrders() {
     selectRow(window_.controls().orderList, model.viewRow(current));  // -1 stays -1
 }
 
+void QtWindowState::refreshOrderColumns() {
+    const std::vector<int> widths = data_.orderColumnWidths();
+    QTreeView* list = window_.controls().orderList;
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        list->setColumnWidth(static_cast<int>(i), widths[i]);
+    }
+}
+
 void QtWindowState::refreshGoods() {
     QComboBox* combo = window_.controls().goodsFilter;
     QStringList items;
@@ -271,8 +309,18 @@ void QtWindowState::refreshTexts() {
             }
         } else if (QLabel* label = labelFor(c, control)) {
             label->setText(text);
-        } else if (control == TextControl::kUpdateProblems && c.shopList->toolTip() != text) {
-            c.shopList->setToolTip(text);  // shown on hovering, never in the user's way
+        } else if (control == TextControl::kUpdateProblems) {
+            // Shown on hovering the shop list and the countdown line, never in the user's
+            // way; shop names as they are, never as markup.
+            const QString tip = text.isEmpty() ? QString()
+                                               : QStringLiteral("<p style='white-space:pre'>") +
+                                                     text.toHtmlEscaped() + QStringLiteral("</p>");
+            for (QWidget* w :
+                 {static_cast<QWidget*>(c.shopList), static_cast<QWidget*>(c.countdown)}) {
+                if (w->toolTip() != tip) {
+                    w->setToolTip(tip);
+                }
+            }
         }
     }
 }
@@ -319,6 +367,17 @@ void QtWindowState::connectUserChanges() {
                     current.isValid() ? window_.orderModel().storeRow(current.row()) : -1);
             }
         });
+    QObject::connect(c.orderList->header(), &QHeaderView::sectionResized, context_, [this] {
+        if (refreshing_) {
+            return;
+        }
+        const QTreeView* list = window_.controls().orderList;
+        std::vector<int> widths;
+        for (int i = 0; i < list->header()->count(); ++i) {
+            widths.push_back(list->columnWidth(i));
+        }
+        data_.setOrderColumnWidths(std::move(widths));
+    });
     QObject::connect(c.shopList->selectionModel(), &QItemSelectionModel::currentRowChanged,
                      context_, [this](const QModelIndex& current) {
                          if (!refreshing_) {

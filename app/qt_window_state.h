@@ -5,7 +5,9 @@
 // on a worker thread marks its part of the window stale and posts one queued refresh, so a
 // worker never waits for the GUI thread and a burst of writes costs one refresh. What the
 // user changes in the window (check marks, current rows, edit texts, the check box, the
-// combo entry, the page) is written back to the data at once.
+// combo entry, the page, the order list's column widths) is written back to the data at once.
+// Order rows changed in place (updateOrderRows) keep the view's current row, selection and
+// scroll position.
 #pragma once
 
 #include <QObject>
@@ -37,6 +39,7 @@ class QtWindowState final : public WindowState {
     void setSelectedShopRow(int row) override;
 
     void setOrderRows(std::vector<OrderRow> rows) override;
+    bool updateOrderRows(const std::function<bool(OrderRow&)>& change) override;
     std::vector<OrderRow> orderRows() const override { return data_.orderRows(); }
     int orderRowCount() const override { return data_.orderRowCount(); }
     std::optional<OrderRow> orderRow(int row) const override { return data_.orderRow(row); }
@@ -45,6 +48,15 @@ class QtWindowState final : public WindowState {
     void setAllOrdersChecked(bool checked) override;
     int currentOrderRow() const override { return data_.currentOrderRow(); }
     void setCurrentOrderRow(int row) override;
+
+    void setListedOrderRows(std::vector<OrderRow> rows) override {
+        data_.setListedOrderRows(std::move(rows));
+    }
+    std::vector<OrderRow> listedOrderRows() const override { return data_.listedOrderRows(); }
+    void setOrderFilter(OrderFilter filter) override { data_.setOrderFilter(std::move(filter)); }
+    OrderFilter orderFilter() const override { return data_.orderFilter(); }
+    void setOrderColumnWidths(std::vector<int> widths) override;
+    std::vector<int> orderColumnWidths() const override { return data_.orderColumnWidths(); }
 
     void setGoodsItems(std::vector<std::string> items) override;
     std::vector<std::string> goodsItems() const override { return data_.goodsItems(); }
@@ -67,12 +79,24 @@ class QtWindowState final : public WindowState {
     Page currentPage() const override { return data_.currentPage(); }
 
   private:
-    enum Part { kShops, kOrders, kGoods, kTexts, kNotice, kButtons, kTimers, kPage, kPartCount };
+    enum Part {
+        kShops,
+        kOrders,
+        kOrderColumns,
+        kGoods,
+        kTexts,
+        kNotice,
+        kButtons,
+        kTimers,
+        kPage,
+        kPartCount
+    };
 
     void changed(Part part);
     void refresh(Part part);
     void refreshShops();
     void refreshOrders();
+    void refreshOrderColumns();
     void refreshGoods();
     void refreshTexts();
     void refreshButtons();

@@ -2,10 +2,11 @@
 // GBK texts and converted for display only when a cell is drawn, so that large lists show
 // at once.
 //
-// The order list also draws rows with little time left in a warning colour and new rows in
-// bold, and can show its rows sorted by time left. Sorting changes only what the view shows:
-// the model's rows, and every row number given to or by it (rows(), the check handler,
-// storeRow/viewRow aside), stay in store order.
+// The order list also draws rows with little time left in a warning colour, expired rows grey
+// and new rows in bold, and can show its rows sorted by time left. Sorting changes only what
+// the view shows: the model's rows, and every row number given to or by it (rows(), the check
+// handler, storeRow/viewRow aside), stay in store order. A new sort order moves the rows as a
+// layout change, so the view's current row, selection and scroll position stay with them.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -27,6 +28,8 @@ namespace veltrane {
 
 inline const QColor kWarningRowColor{255, 215, 215};
 inline const QColor kWarningTextColor{176, 0, 0};
+inline const QColor kExpiredRowColor{232, 232, 232};
+inline const QColor kExpiredTextColor{128, 128, 128};
 
 // Row is ShopRow or OrderRow: `column(i)` texts, and for OrderRow a check box in column 0.
 template <typename Row>
@@ -54,8 +57,8 @@ class RowTableModel final : public QAbstractTableModel {
     const std::vector<Row>& rows() const { return rows_; }
 
     // Shows `rows`: a list of the same length is updated in place (the view keeps its
-    // scroll position), a list of another length, or one that sorts differently, replaces
-    // the old one.
+    // current row, selection and scroll position; rows that now sort elsewhere move with
+    // them), a list of another length replaces the old one.
     void update(std::vector<Row> rows) {
         if (rows.size() != rows_.size()) {
             setRows(std::move(rows));
@@ -73,26 +76,24 @@ class RowTableModel final : public QAbstractTableModel {
         if (first < 0) {
             return;
         }
-        if (sortedOrder(rows) != viewToStore_) {
-            setRows(std::move(rows));
-            return;
-        }
         rows_ = std::move(rows);
+        if (std::vector<int> order = sortedOrder(rows_); order != viewToStore_) {
+            reorder(std::move(order));
+            first = 0;
+            last = rowCount() - 1;
+        }
         emit dataChanged(index(first, 0), index(last, columnCount() - 1));
     }
 
     // ---- sorting (order list) ----------------------------------------------------------
-    // Nothing: store order. Else by time left, least first when ascending; rows of unknown
-    // time left last.
+    // Nothing: store order. Else by time left, least first when ascending (rowsByTimeLeft:
+    // expired rows and rows of unknown time left last).
     void sortByTimeLeft(std::optional<bool> ascending) {
         if (ascending == sort_) {
             return;
         }
-        beginResetModel();
         sort_ = ascending;
-        viewToStore_ = sortedOrder(rows_);
-        storeToView_ = inverse(viewToStore_);
-        endResetModel();
+        reorder(sortedOrder(rows_));
     }
     std::optional<bool> timeLeftSort() const { return sort_; }
 
@@ -131,11 +132,11 @@ class RowTableModel final : public QAbstractTableModel {
             }
         }
         if constexpr (kOrderRows) {
-            if (role == Qt::BackgroundRole && row.warn) {
-                return QBrush(kWarningRowColor);
+            if (role == Qt::BackgroundRole && (row.warn || row.expired)) {
+                return QBrush(row.expired ? kExpiredRowColor : kWarningRowColor);
             }
-            if (role == Qt::ForegroundRole && row.warn) {
-                return QBrush(kWarningTextColor);
+            if (role == Qt::ForegroundRole && (row.warn || row.expired)) {
+                return QBrush(row.expired ? kExpiredTextColor : kWarningTextColor);
             }
             if (role == Qt::FontRole && row.isNew) {
                 QFont bold;
@@ -199,6 +200,27 @@ class RowTableModel final : public QAbstractTableModel {
             (void)rows;
             return {};
         }
+    }
+
+    // Shows the rows in the view order `order` (view row -> store row; empty: store order):
+    // every index the view holds on to (current row, selection) moves with its row.
+    void reorder(std::vector<int> order) {
+        emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+        const QModelIndexList before = persistentIndexList();
+        std::vector<int> storeRows;
+        storeRows.reserve(static_cast<std::size_t>(before.size()));
+        for (const QModelIndex& held : before) {
+            storeRows.push_back(storeRow(held.row()));
+        }
+        viewToStore_ = std::move(order);
+        storeToView_ = inverse(viewToStore_);
+        QModelIndexList after;
+        after.reserve(before.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            after << index(viewRow(storeRows[static_cast<std::size_t>(i)]), before[i].column());
+        }
+        changePersistentIndexList(before, after);
+        emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
     }
 
     static std::vector<int> inverse(const std::vector<int>& order) {

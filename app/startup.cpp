@@ -34,7 +34,6 @@ StartupOutcome runStartup(AppContext& context, std::string_view dataDirectory,
         +[](AppContext& c, std::stop_token) { reloadShopList(c); },
         +[](AppContext& c, std::stop_token) { reloadOrderList(c); },
         +[](AppContext& c, std::stop_token) { refreshUsageCounter(c); },
-        +[](AppContext& c, std::stop_token s) { checkShopsOnline(c, std::move(s)); },
     };
     for (const auto step : steps) {
         if (stop.stop_requested()) {
@@ -44,6 +43,14 @@ StartupOutcome runStartup(AppContext& context, std::string_view dataDirectory,
     }
     if (stop.stop_requested()) {
         return StartupOutcome::kStopped;
+    }
+    CheckReport report;
+    const bool checked = checkShopsOnline(context, stop, &report);
+    if (stop.stop_requested()) {
+        return StartupOutcome::kStopped;
+    }
+    if (checked && hooks.onlineCheckDone) {
+        hooks.onlineCheckDone(report);
     }
     restartCountdown(context);
     return StartupOutcome::kRunning;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/app_context.h"
+#include "net/online_check.h"
 
 namespace veltrane {
 
@@ -19,6 +20,8 @@ struct StartupHooks {
     std::function<void(const std::string& dataDirectory)> applyBrowserSettings;
     // Called after the notice that the "db" folder cannot be created: ends the program.
     std::function<void()> endProgram;
+    // The online check of the start-up has ended (not when it was stopped).
+    std::function<void(const CheckReport& report)> onlineCheckDone;
 };
 
 enum class StartupOutcome {

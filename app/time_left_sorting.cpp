@@ -22,8 +22,6 @@ void enableTimeLeftSorting(QTreeView* view, OrderTableModel* model) {
             header->blockSignals(false);
             return;
         }
-        const QModelIndex current = view->currentIndex();
-        const int storeRow = current.isValid() ? model->storeRow(current.row()) : -1;
         std::optional<bool> next;
         if (!model->timeLeftSort()) {
             next = true;
@@ -38,11 +36,6 @@ void enableTimeLeftSorting(QTreeView* view, OrderTableModel* model) {
                                      *next ? Qt::AscendingOrder : Qt::DescendingOrder);
         }
         header->blockSignals(false);
-        if (storeRow >= 0) {  // the current row stays current where it now shows
-            view->selectionModel()->setCurrentIndex(
-                model->index(model->viewRow(storeRow), 0),
-                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-        }
     });
 }
 

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <functional>
 #include <future>
 
 #include "app/qt_text.h"
@@ -105,6 +106,7 @@ void keepTitleVisible(QMessageBox& box) {
 // Fills the box from its style word: buttons, icon and default button (bits 8-9).
 ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     box.setWindowTitle(spec.title);
+    box.setTextFormat(Qt::PlainText);  // shop names and server texts show as they are
     box.setText(spec.text);
     box.setIcon(iconOf(spec.style));
     ButtonCodes codes;
@@ -129,6 +131,20 @@ ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
     }
     keepTitleVisible(box);
     return codes;
+}
+
+// Closes the box after its time-out, marking it timed out. The timer is a child of the box
+// named kTimeOutTimerName, so the time left can be read while the box is up.
+void closeAfterTimeOut(QMessageBox& box, int timeoutMs, std::function<void()> markTimedOut) {
+    auto* timer = new QTimer(&box);
+    timer->setObjectName(QLatin1String(kTimeOutTimerName));
+    timer->setSingleShot(true);
+    timer->setTimerType(Qt::PreciseTimer);  // never early, as a coarse timer may be
+    QObject::connect(timer, &QTimer::timeout, &box, [&box, mark = std::move(markTimedOut)] {
+        mark();
+        box.done(0);
+    });
+    timer->start(timeoutMs);
 }
 
 int resultOf(const ButtonCodes& codes, QAbstractButton* clicked) {
@@ -291,10 +307,7 @@ int TimedMessenger::showModal(const TimedBox& spec) {
     QMessageBox box(owner);
     const ButtonCodes codes = configure(box, spec);
     bool timedOut = false;
-    QTimer::singleShot(spec.timeoutMs, &box, [&] {
-        timedOut = true;
-        box.done(0);
-    });
+    closeAfterTimeOut(box, spec.timeoutMs, [&timedOut] { timedOut = true; });
     box.exec();
     return timedOut ? kResultTimedOut : resultOf(codes, box.clickedButton());
 }
@@ -341,10 +354,7 @@ void TimedMessenger::openNow(const TimedBox& spec, QWidget* owner,
     const ButtonCodes codes = configure(*box, spec);
     box->setWindowModality(owner != nullptr ? Qt::WindowModal : Qt::NonModal);
     auto timedOut = std::make_shared<bool>(false);
-    QTimer::singleShot(spec.timeoutMs, box, [box, timedOut] {
-        *timedOut = true;
-        box->done(0);
-    });
+    closeAfterTimeOut(*box, spec.timeoutMs, [timedOut] { *timedOut = true; });
     connect(box, &QDialog::finished, box, [box, codes, timedOut, pending] {
         pending->answer(*timedOut ? kResultTimedOut : resultOf(codes, box->clickedButton()));
         box->deleteLater();

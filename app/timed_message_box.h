@@ -1,5 +1,6 @@
 // The timed message box: every confirmation and notice of the program. A box closes
-// itself after its time-out, which then counts as "not confirmed".
+// itself after its time-out, which then counts as "not confirmed"; the box's child timer
+// named kTimeOutTimerName runs that time-out.
 #pragma once
 
 #include <QObject>
@@ -15,6 +16,8 @@
 #include "core/services.h"
 
 namespace veltrane {
+
+inline constexpr char kTimeOutTimerName[] = "timeOut";
 
 // Who owns a box.
 enum class BoxOwner {

@@ -6,7 +6,17 @@
 
 namespace veltrane {
 
-TrayNotifier::TrayNotifier(QSystemTrayIcon* tray, QObject* parent) : QObject(parent), tray_(tray) {}
+TrayNotifier::TrayNotifier(QSystemTrayIcon* tray, QObject* parent) : QObject(parent), tray_(tray) {
+    if (tray != nullptr) {
+        connect(tray, &QSystemTrayIcon::messageClicked, this, &TrayNotifier::clicked);
+    }
+}
+
+void TrayNotifier::clicked() {
+    if (onClick_) {
+        onClick_();
+    }
+}
 
 void TrayNotifier::notify(const std::string& title, const std::string& text) {
     onThreadOf(this, [this, title = toQt(title), text = toQt(text)] {
@@ -17,7 +27,9 @@ void TrayNotifier::notify(const std::string& title, const std::string& text) {
             QSystemTrayIcon::supportsMessages()) {
             tray_->showMessage(title, text, QSystemTrayIcon::Information, kShowMs);
         } else {
-            (new NoticePopup(title, text, kShowMs))->popUp();
+            auto* popup = new NoticePopup(title, text, kShowMs);
+            connect(popup, &NoticePopup::clicked, this, &TrayNotifier::clicked);
+            popup->popUp();
         }
         ++shown_;
     });

@@ -15,7 +15,7 @@ inline const QColor kUsageCounterColor{255, 0, 255};
 inline const QColor kContactLinkColor{255, 80, 128};
 
 // "微软雅黑" where it is installed, else an installed CJK font (Noto Sans CJK SC), at the
-// window's usual 9 points.
+// window's usual 9 points; emoji from a colour emoji font (Noto Color Emoji, Segoe UI Emoji).
 QFont windowFont(bool bold = false);
 
 }  // namespace veltrane

@@ -22,6 +22,9 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # veltrane_VERSION_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Not libraries, so dpkg-shlibdeps cannot find them: Qt's Chinese texts for its own dialogs,
+# and a colour emoji font for the emoji in shop, goods and receiver names.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "qt6-translations-l10n, fonts-noto-color-emoji")
 # The browser module is loaded at run time, so its libraries are not found through the
 # programs; dpkg-shlibdeps reads the module itself as well.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)

@@ -1,6 +1,7 @@
 #include "config/settings.h"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "config/profile_file.h"
@@ -20,8 +21,51 @@ namespace {
 
 constexpr std::string_view kTicked = "真";
 constexpr std::string_view kUnticked = "假";
+constexpr int kNarrowestColumn = 8;
+constexpr int kWidestColumn = 4000;
+
+// A width of the list: one to four digits, within the bounds; else nothing.
+std::optional<int> columnWidthOf(std::string_view text) {
+    if (text.empty() || text.size() > 4 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    const auto width = static_cast<int>(decimalValue(text));
+    if (width < kNarrowestColumn || width > kWidestColumn) {
+        return std::nullopt;
+    }
+    return width;
+}
 
 }  // namespace
+
+std::vector<int> orderColumnWidthsOf(std::string_view text) {
+    std::vector<int> widths;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        const std::optional<int> width = columnWidthOf(text.substr(0, comma));
+        if (!width) {
+            return {};
+        }
+        widths.push_back(*width);
+        if (comma == std::string_view::npos) {
+            break;
+        }
+        text.remove_prefix(comma + 1);
+    }
+    if (widths.size() != static_cast<std::size_t>(OrderRow::kColumnCount)) {
+        return {};
+    }
+    return widths;
+}
+
+std::string orderColumnWidthsText(const std::vector<int>& widths) {
+    std::string text;
+    for (const int width : widths) {
+        text += (text.empty() ? "" : ",") + std::to_string(width);
+    }
+    return text;
+}
 
 void loadSettings(AppContext& context) {
     const std::string path = context.settingsPath();
@@ -35,6 +79,11 @@ void loadSettings(AppContext& context) {
                            settings.value(kSettingsSection, kFeatureKey));
     context.window.setUpdateNoticeChecked(settings.value(kSettingsSection, kNoticeKey, kUnticked) !=
                                           kUnticked);
+    const std::vector<int> widths =
+        orderColumnWidthsOf(settings.value(kSettingsSection, kOrderColumnWidthsKey));
+    if (!widths.empty()) {
+        context.window.setOrderColumnWidths(widths);
+    }
 }
 
 bool saveSettings(AppContext& context) {
@@ -45,11 +94,14 @@ bool saveSettings(AppContext& context) {
     const std::string interval = context.window.text(TextControl::kUpdateInterval);
     const std::string feature = context.window.text(TextControl::kUpdateFeature);
     const std::string_view notice = context.window.updateNoticeChecked() ? kTicked : kUnticked;
+    const std::string widths = orderColumnWidthsText(context.window.orderColumnWidths());
     bool stored = true;
     const bool saved = ProfileFile::update(path, [&](ProfileDocument& settings) {
-        stored = settings.setValue(kSettingsSection, kIntervalKey, interval) &&
-                 settings.setValue(kSettingsSection, kFeatureKey, feature) &&
-                 settings.setValue(kSettingsSection, kNoticeKey, notice);
+        stored =
+            settings.setValue(kSettingsSection, kIntervalKey, interval) &&
+            settings.setValue(kSettingsSection, kFeatureKey, feature) &&
+            settings.setValue(kSettingsSection, kNoticeKey, notice) &&
+            (widths.empty() || settings.setValue(kSettingsSection, kOrderColumnWidthsKey, widths));
     });
     return saved && stored;
 }

@@ -1,12 +1,15 @@
 // The settings page and its file 设置.cfg, section "综合配置": the update interval, the
-// receiver feature and the new-order notice. The page's controls are the working copy; the
-// file is read once at start and written at fixed moments.
+// receiver feature and the new-order notice, and beside them the order list's column widths
+// as the user left them. The window's controls are the working copy; the file is read once at
+// start and written at fixed moments.
 //
 // Every call does nothing while the context's paths are not set yet (before the start-up has
 // laid out the data directory).
 #pragma once
 
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "config/update_interval.h"
 #include "core/app_context.h"
@@ -17,6 +20,13 @@ inline constexpr std::string_view kSettingsSection = "综合配置";
 inline constexpr std::string_view kIntervalKey = "更新间隔";  // 编辑框_更新间隔, default "5"
 inline constexpr std::string_view kFeatureKey = "更新特征";  // 编辑框_设置_更新特征, default ""
 inline constexpr std::string_view kNoticeKey = "更新提示";  // 选择框_更新提示: "真" / "假"
+
+// The order list's column widths: thirteen decimal pixel counts joined by ",". Written only
+// once the user has set widths; a text that is not thirteen widths of 8 to 4000 pixels is
+// left unused (the list keeps its own widths).
+inline constexpr std::string_view kOrderColumnWidthsKey = "订单列宽";
+std::vector<int> orderColumnWidthsOf(std::string_view text);  // empty: unusable
+std::string orderColumnWidthsText(const std::vector<int>& widths);
 
 // How many shops an order update or online check works on at once: default 6, at least 1,
 // at most kMaxParallelShops. Not on the settings page; read from the file at each run.
@@ -33,8 +43,9 @@ inline constexpr std::string_view kIntervalTooShortText = "短时间内更新不
 // File to controls (start-up). The check box is ticked for every stored value but "假".
 void loadSettings(AppContext& context);
 
-// Controls to file, the three keys in one atomic write (other keys and sections of the file
-// stay). Gives false when the file could not be written; callers need not look.
+// Controls to file, the three keys (and the column widths, when the user has set them) in one
+// atomic write (other keys and sections of the file stay). Gives false when the file could
+// not be written; callers need not look.
 bool saveSettings(AppContext& context);
 
 enum class IntervalCheck {

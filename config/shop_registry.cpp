@@ -38,7 +38,48 @@ bool holdsEntry(const ProfileDocument& registry, const ShopLoginEntry& entry) {
            registry.wholeValue(entry.name, kShopTimeKey) == entry.updateTime;
 }
 
+bool sealsExpiredMarker(std::string_view login, std::string_view key) {
+    return unsealLoginCache(login, key) == kExpiredMarker;
+}
+
 }  // namespace
+
+std::optional<std::string> listedShopLogin(const ProfileDocument& registry, std::string_view shop,
+                                           std::string_view loginKey) {
+    if (!registry.hasSection(shop)) {
+        return std::nullopt;
+    }
+    std::string login = registry.wholeValue(shop, kShopLoginKey);
+    return sealsExpiredMarker(login, loginKey) ? std::string(kExpiredMarker) : login;
+}
+
+LoginBoundWrite writeIfLoginUnchanged(
+    std::string_view registryPath, std::string_view loginKey, std::string_view shop,
+    std::string_view startedFrom,
+    const std::vector<std::pair<std::string_view, std::string>>& values) {
+    if (isBlankName(registryPath) || !isStorableSectionName(shop)) {
+        return LoginBoundWrite::kWriteFailed;
+    }
+    for (const auto& [key, value] : values) {
+        if (!isStorableKey(key) || !isStorableValue(value)) {
+            return LoginBoundWrite::kWriteFailed;
+        }
+    }
+    bool current = false;
+    const bool saved = ProfileFile::update(registryPath, [&](ProfileDocument& registry) {
+        current = listedShopLogin(registry, shop, loginKey) == startedFrom;
+        if (!current) {
+            return;
+        }
+        for (const auto& [key, value] : values) {
+            registry.setValue(shop, key, value);
+        }
+    });
+    if (!saved) {
+        return LoginBoundWrite::kWriteFailed;
+    }
+    return current ? LoginBoundWrite::kWritten : LoginBoundWrite::kSuperseded;
+}
 
 ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEntry& entry) {
     if (isBlankName(registryPath) || isBlankName(entry.name) ||
@@ -90,10 +131,10 @@ void reloadShopList(AppContext& context) {
         row.waiting = registry.value(name, kShopWaitingKey, kUncountedText);
         row.hidden = registry.value(name, kShopHiddenKey, kUncountedText);
         std::string login = registry.wholeValue(name, kShopLoginKey);
-        if (unsealLoginCache(login, key) == kExpiredMarker) {
+        if (sealsExpiredMarker(login, key)) {
             row.loginCache = std::string(kExpiredMarker);
         } else {
-            row.loginCache = std::move(login);
+            row.loginCache = std::move(login);  // a marker stored unsealed counts as valid
             ++valid;
         }
         row.updateTime = registry.value(name, kShopTimeKey);
@@ -157,10 +198,14 @@ bool deleteExpiredShops(AppContext& context) {
             expired.push_back(row.name);
         }
     }
+    // Only shops still expired now: one captured again while the question was up stays.
+    const std::string key = loginCacheKey(context.settingsPath());
     const bool deleted =
         expired.empty() || ProfileFile::update(path, [&](ProfileDocument& registry) {
             for (const std::string& name : expired) {
-                registry.removeSection(name);
+                if (listedShopLogin(registry, name, key) == kExpiredMarker) {
+                    registry.removeSection(name);
+                }
             }
         });
     reloadShopList(context);

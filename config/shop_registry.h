@@ -1,13 +1,18 @@
 // The shop registry 店铺.cfg (one section per shop, named by the shop's name) and the shop
 // list 超级列表框_店铺 rebuilt from it, with the shop counter of 导航_店铺登录 and the three
-// commands of the list's menu "店铺_菜单".
+// commands of the list's menu "店铺_菜单"; and the rule for writes that depend on the login a
+// piece of work read earlier (writeIfLoginUnchanged).
 //
 // Every call does nothing while the context's paths are not set yet.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
+#include "config/profile_document.h"
 #include "core/app_context.h"
 
 namespace veltrane {
@@ -49,6 +54,29 @@ enum class ShopStoreResult {
 // the cut of ordinary profile reads, so logins of any length are kept.
 ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEntry& entry);
 
+// A shop's login as the shop list shows it in column 5: kExpiredMarker when the stored login
+// unseals (with `loginKey`) to the marker, else the sealed text as stored. Nothing when the
+// registry has no section of that name.
+std::optional<std::string> listedShopLogin(const ProfileDocument& registry, std::string_view shop,
+                                           std::string_view loginKey);
+
+// Work on a shop (an online check, a capture) starts from the login it read and writes its
+// outcome much later. Meanwhile another writer may have stored a new login or deleted the
+// shop; the outcome of the old login must then not land.
+enum class LoginBoundWrite {
+    kWritten,
+    kSuperseded,   // the shop is gone or holds another login: nothing written
+    kWriteFailed,  // the registry could not be read or replaced, or a value cannot be stored
+};
+
+// Sets `values` (key, value) in the shop's section in one read-modify-write under the
+// registry's lock, only when the section exists and its login, as listedShopLogin gives it, is
+// still `startedFrom` (the row's column 5 the work used). A deleted shop is never brought back.
+LoginBoundWrite writeIfLoginUnchanged(
+    std::string_view registryPath, std::string_view loginKey, std::string_view shop,
+    std::string_view startedFrom,
+    const std::vector<std::pair<std::string_view, std::string>>& values);
+
 // Rebuilds the shop list and the label "店铺登录[valid/rows]" from the registry, after saving
 // the settings. The whole reload holds locks.shopListReload, and the list is replaced in
 // one step. valid counts the rows whose column 5 is not "登录已失效". Rows carry the stored
@@ -64,7 +92,8 @@ bool deleteSelectedShop(AppContext& context);
 bool deleteAllShops(AppContext& context);
 
 // Menu "删除失效店铺": asks "是否删除失效店铺？"; on Yes deletes, in one write, the section of
-// every row that showed "登录已失效" when the command started, then reloads the list.
+// every row that showed "登录已失效" when the command started and still holds the marker (a
+// shop captured again meanwhile stays), then reloads the list.
 bool deleteExpiredShops(AppContext& context);
 
 // Each command gives true when it was confirmed (answered Yes) and did its work; false when

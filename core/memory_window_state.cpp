@@ -74,6 +74,15 @@ void MemoryWindowState::setOrderRows(std::vector<OrderRow> rows) {
     currentOrderRow_ = -1;
 }
 
+bool MemoryWindowState::updateOrderRows(const std::function<bool(OrderRow&)>& change) {
+    std::lock_guard lock(mutex_);
+    bool changed = false;
+    for (OrderRow& row : orderRows_) {
+        changed = change(row) || changed;
+    }
+    return changed;
+}
+
 std::vector<OrderRow> MemoryWindowState::orderRows() const {
     std::lock_guard lock(mutex_);
     return orderRows_;
@@ -127,6 +136,39 @@ int MemoryWindowState::currentOrderRow() const {
 void MemoryWindowState::setCurrentOrderRow(int row) {
     std::lock_guard lock(mutex_);
     currentOrderRow_ = inRange(row, orderRows_.size()) ? row : -1;
+}
+
+void MemoryWindowState::setListedOrderRows(std::vector<OrderRow> rows) {
+    std::lock_guard lock(mutex_);
+    listedOrderRows_ = std::move(rows);
+}
+
+std::vector<OrderRow> MemoryWindowState::listedOrderRows() const {
+    std::lock_guard lock(mutex_);
+    return listedOrderRows_;
+}
+
+void MemoryWindowState::setOrderFilter(OrderFilter filter) {
+    std::lock_guard lock(mutex_);
+    orderFilter_ = std::move(filter);
+}
+
+OrderFilter MemoryWindowState::orderFilter() const {
+    std::lock_guard lock(mutex_);
+    return orderFilter_;
+}
+
+void MemoryWindowState::setOrderColumnWidths(std::vector<int> widths) {
+    std::lock_guard lock(mutex_);
+    if (widths.size() != static_cast<std::size_t>(OrderRow::kColumnCount)) {
+        widths.clear();
+    }
+    orderColumnWidths_ = std::move(widths);
+}
+
+std::vector<int> MemoryWindowState::orderColumnWidths() const {
+    std::lock_guard lock(mutex_);
+    return orderColumnWidths_;
 }
 
 void MemoryWindowState::setGoodsItems(std::vector<std::string> items) {

@@ -23,6 +23,7 @@ class MemoryWindowState final : public WindowState {
     void setSelectedShopRow(int row) override;
 
     void setOrderRows(std::vector<OrderRow> rows) override;
+    bool updateOrderRows(const std::function<bool(OrderRow&)>& change) override;
     std::vector<OrderRow> orderRows() const override;
     int orderRowCount() const override;
     std::optional<OrderRow> orderRow(int row) const override;
@@ -31,6 +32,13 @@ class MemoryWindowState final : public WindowState {
     void setAllOrdersChecked(bool checked) override;
     int currentOrderRow() const override;
     void setCurrentOrderRow(int row) override;
+
+    void setListedOrderRows(std::vector<OrderRow> rows) override;
+    std::vector<OrderRow> listedOrderRows() const override;
+    void setOrderFilter(OrderFilter filter) override;
+    OrderFilter orderFilter() const override;
+    void setOrderColumnWidths(std::vector<int> widths) override;
+    std::vector<int> orderColumnWidths() const override;
 
     void setGoodsItems(std::vector<std::string> items) override;
     std::vector<std::string> goodsItems() const override;
@@ -61,6 +69,9 @@ class MemoryWindowState final : public WindowState {
     int selectedShopRow_ = -1;
     std::vector<OrderRow> orderRows_;
     int currentOrderRow_ = -1;
+    std::vector<OrderRow> listedOrderRows_;
+    OrderFilter orderFilter_;
+    std::vector<int> orderColumnWidths_;
     std::vector<std::string> goodsItems_;
     int currentGoodsIndex_ = -1;
     std::array<std::string, kTextControlCount> texts_;

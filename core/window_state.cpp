@@ -90,9 +90,9 @@ const ColumnSpec kShopColumns[ShopRow::kColumnCount] = {
 };
 
 const ColumnSpec kOrderColumns[OrderRow::kColumnCount] = {
-    {"序号", 50}, {"店名", 120}, {"套餐", 200},    {"商品", 100}, {"团号", 100},
-    {"时间", 80}, {"姓名", 80},  {"电话", 100},    {"省域", 60},  {"市域", 60},
-    {"区域", 60}, {"地址", 200}, {"剩余时间", 80},
+    {"序号", 50}, {"店名", 120}, {"套餐", 150},    {"商品", 100}, {"团号", 100},
+    {"时间", 80}, {"姓名", 80},  {"电话", 90},     {"省域", 60},  {"市域", 60},
+    {"区域", 60}, {"地址", 170}, {"剩余时间", 80},
 };
 
 const char* initialControlText(TextControl control) {

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,11 +60,16 @@ struct OrderRow {
     std::string address{};   // 11 地址: field 7, part 6
     std::string timeLeft{};  // 12 剩余时间: "5时12分", "已超时", or empty (unreadable time)
     bool checked = false;    // the row's check box
+    std::string orderNumber{};  // record field 2 (not shown): tells the orders apart
+    // The order's time (seconds since 1970 UTC) as read once from the stored field 6;
+    // nothing when it cannot be read. Every count of the time left starts from it.
+    std::optional<std::int64_t> placedAt{};
     // Seconds until the group runs out (negative once it has); nothing for an unreadable
     // time. The list sorts by it on a click on the 剩余时间 title.
     std::optional<std::int64_t> secondsLeft{};
-    bool warn = false;   // less time left than the warning limit: drawn in a warning colour
-    bool isNew = false;  // first seen by the last order update: marked until the next one
+    bool warn = false;     // can still be saved, less time left than the warning limit: red
+    bool expired = false;  // no time left (已超时): drawn grey, sorted after the others
+    bool isNew = false;    // first seen by the last order update: marked until the next one
 
     const std::string& column(int index) const;
     std::string* mutableColumn(int index);
@@ -71,7 +77,17 @@ struct OrderRow {
     bool operator==(const OrderRow&) const = default;
 };
 
-// Title and width in pixels of one list column.
+// What the order list is narrowed to (both empty: every listed order). Texts as typed or
+// chosen, GBK.
+struct OrderFilter {
+    std::string goods{};  // the goods chosen in 组合框_筛选商品; empty: every goods
+    std::string text{};   // applied from 编辑框_订单_过滤: receiver name, province, city,
+                          // district or address must contain it; empty: no narrowing
+    bool operator==(const OrderFilter&) const = default;
+};
+
+// Title and width in pixels of one list column. The order list's widths add up to what its
+// 1232 pixels show beside a vertical scroll bar, 剩余时间 included.
 struct ColumnSpec {
     const char* title;
     int width;
@@ -88,8 +104,8 @@ enum class TextControl {
     kUpdateInterval,   // 编辑框_更新间隔: minutes, as typed
     kUpdateFeature,    // 编辑框_设置_更新特征: receiver feature that hides orders
     kAddressBar,       // 编辑框_地址栏: the browser page's address bar
-    kOrderFilter,      // 编辑框_订单_过滤
-    kUpdateProblems,   // the shop list's tip: which shops the last update could not fetch, and why
+    kOrderFilter,     // 编辑框_订单_过滤: as typed; applied on Enter or 按钮_订单_筛选
+    kUpdateProblems,  // the shop list's tip: which shops the last update could not fetch, and why
 };
 inline constexpr int kTextControlCount = 9;
 
@@ -140,8 +156,14 @@ class WindowState {
     virtual void setSelectedShopRow(int row) = 0;
 
     // ---- order list 超级列表框_订单 -------------------------------------------------------
-    // Replaces every row in one step (check marks as given); the current row becomes -1.
+    // The rows shown. Replaces every row in one step (check marks as given); the current row
+    // becomes -1.
     virtual void setOrderRows(std::vector<OrderRow> rows) = 0;
+    // Changes rows in place, in one step: `change` sees every row and says whether it changed
+    // it. The rows stay the same orders, so the current row, the check marks and what the
+    // window shows of the list (selection, scroll position) stay. Gives whether any row
+    // changed. `change` must not call back into the window state.
+    virtual bool updateOrderRows(const std::function<bool(OrderRow&)>& change) = 0;
     virtual std::vector<OrderRow> orderRows() const = 0;
     virtual int orderRowCount() const = 0;
     virtual std::optional<OrderRow> orderRow(int row) const = 0;
@@ -152,6 +174,18 @@ class WindowState {
     // The current (selected) row, -1 when none.
     virtual int currentOrderRow() const = 0;
     virtual void setCurrentOrderRow(int row) = 0;
+
+    // Every order the last reload listed, before the filter narrows them (the shown rows
+    // are those of them that pass), and the filter. Kept as given; nothing on screen.
+    virtual void setListedOrderRows(std::vector<OrderRow> rows) = 0;
+    virtual std::vector<OrderRow> listedOrderRows() const = 0;
+    virtual void setOrderFilter(OrderFilter filter) = 0;
+    virtual OrderFilter orderFilter() const = 0;
+
+    // Widths in pixels of the order list's columns as the user left them; empty: each
+    // column's width of kOrderColumns. A list of another length is taken as empty.
+    virtual void setOrderColumnWidths(std::vector<int> widths) = 0;
+    virtual std::vector<int> orderColumnWidths() const = 0;
 
     // ---- goods combo 组合框_筛选商品 -------------------------------------------------------
     // Replaces the entries, top entry first; the current entry becomes -1.

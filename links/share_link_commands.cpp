@@ -1,6 +1,7 @@
 #include "links/share_link_commands.h"
 
 #include <string>
+#include <vector>
 
 #include "core/message_codes.h"
 #include "links/share_link.h"
@@ -17,11 +18,14 @@ void showCopyNotice(AppContext& context, const char* text) {
 }  // namespace
 
 void openCurrentShareLink(AppContext& context) {
+    // The order is the one current at the double click: the list may change (the minute's
+    // time-left count, a reload) while the question is up.
+    const std::string link = buildShareLink(context, context.window.currentOrderRow());
     const int answer = context.messages.showTimedMessage(
         TimedMessage{"将打开当前订单的分享成团链接,是否继续?", "打开分享成团链接",
                      kStyleOkCancelInfo, MessageOwner::kMainWindow});
     if (answer == kResultOk) {
-        context.shell.openLink(buildShareLink(context, context.window.currentOrderRow()));
+        context.shell.openLink(link);
     }
 }
 
@@ -33,9 +37,14 @@ void openCheckedShareLinks(AppContext& context) {
 }
 
 void copyCheckedShareLinks(AppContext& context) {
+    const std::vector<OrderRow> checked = context.window.checkedOrderRows();
+    if (checked.empty()) {
+        showCopyNotice(context, kNoOrdersCheckedToCopyText);
+        return;
+    }
     const ShareLinkBuilder links(context);
     std::string text;
-    for (const OrderRow& row : context.window.checkedOrderRows()) {
+    for (const OrderRow& row : checked) {
         text += links.linkOf(row);
         text += "\r\n";
     }

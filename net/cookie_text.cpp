@@ -35,6 +35,42 @@ std::string removeAllIgnoringCase(std::string_view text, std::string_view marker
     return result;
 }
 
+// The merge of mergeCookieTexts, without the limit.
+std::string mergedText(std::string_view oldText, std::string_view newText) {
+    const std::string oldPlain = removeSpaces(oldText);
+    const std::string newPlain = removeSpaces(newText);
+
+    std::vector<std::string_view> merged;
+    std::vector<std::string> mergedNames;
+    for (std::string_view item : cookieItems(newPlain)) {
+        if (isSafeCookiePair(item)) {
+            merged.push_back(item);
+            mergedNames.push_back(cookieName(item));
+        }
+    }
+    for (std::string_view item : cookieItems(oldPlain)) {
+        std::string name = cookieName(item);
+        if (std::find(mergedNames.begin(), mergedNames.end(), name) == mergedNames.end()) {
+            merged.push_back(item);
+            mergedNames.push_back(std::move(name));
+        }
+    }
+
+    std::vector<std::string_view> kept;
+    for (std::string_view item : merged) {
+        if (!item.ends_with(kDeletedSuffix)) {
+            kept.push_back(item);
+        }
+    }
+    return removeDuplicateItems(joinText(kept, "; "), "; ");
+}
+
+// A merge that makes the text longer than it was and longer than the limit. One that does not
+// grow the text (a rotated token of the same length) is taken even past the limit.
+bool growsPastLimit(std::string_view oldText, const std::string& merged) {
+    return merged.size() > kCookieTextLimit && merged.size() > oldText.size();
+}
+
 }  // namespace
 
 std::string cookieName(std::string_view pair) {
@@ -97,33 +133,15 @@ std::string collectSetCookies(std::string_view rawHeaders) {
 }
 
 std::string mergeCookieTexts(std::string& oldText, std::string_view newText) {
-    const std::string oldPlain = removeSpaces(oldText);
-    const std::string newPlain = removeSpaces(newText);
-
-    std::vector<std::string_view> merged;
-    std::vector<std::string> mergedNames;
-    for (std::string_view item : cookieItems(newPlain)) {
-        if (isSafeCookiePair(item)) {
-            merged.push_back(item);
-            mergedNames.push_back(cookieName(item));
-        }
+    std::string merged = mergedText(oldText, newText);
+    if (!growsPastLimit(oldText, merged)) {
+        oldText = std::move(merged);
     }
-    for (std::string_view item : cookieItems(oldPlain)) {
-        std::string name = cookieName(item);
-        if (std::find(mergedNames.begin(), mergedNames.end(), name) == mergedNames.end()) {
-            merged.push_back(item);
-            mergedNames.push_back(std::move(name));
-        }
-    }
-
-    std::vector<std::string_view> kept;
-    for (std::string_view item : merged) {
-        if (!item.ends_with(kDeletedSuffix)) {
-            kept.push_back(item);
-        }
-    }
-    oldText = removeDuplicateItems(joinText(kept, "; "), "; ");
     return oldText;
+}
+
+bool cookieMergeFits(std::string_view oldText, std::string_view newText) {
+    return !growsPastLimit(oldText, mergedText(oldText, newText));
 }
 
 std::string removeDuplicateItems(std::string_view text, std::string_view separator) {

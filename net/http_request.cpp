@@ -79,15 +79,17 @@ std::string locationOf(std::string_view headers) {
 
 constexpr int kMaxRedirects = 10;
 
-bool isRedirect(std::string_view headers) {
-    const int code = std::atoi(statusTextOf(headers).c_str());
+int statusCodeOf(std::string_view headers) {
+    return std::atoi(statusTextOf(headers).c_str());
+}
+
+bool isRedirect(int code) {
     return code == 301 || code == 302 || code == 303 || code == 307 || code == 308;
 }
 
 // The method of the next hop: a POST answered by 301, 302 or 303 continues as
 // a GET without body, as does anything but HEAD answered by 303.
-void followRedirect(std::string_view headers, int& method, std::string_view& body) {
-    const int code = std::atoi(statusTextOf(headers).c_str());
+void followRedirect(int code, int& method, std::string_view& body) {
     const bool toGet =
         (method == kHttpPost && code >= 301 && code <= 303) || (code == 303 && method != kHttpHead);
     if (toGet) {
@@ -96,10 +98,91 @@ void followRedirect(std::string_view headers, int& method, std::string_view& bod
     }
 }
 
-bool sameOrigin(const RequestUrl& a, const RequestUrl& b) {
-    return a.https == b.https &&
-           lowerAscii(a.text.substr(0, a.text.find('/', a.text.find("//") + 2))) ==
-               lowerAscii(b.text.substr(0, b.text.find('/', b.text.find("//") + 2)));
+// Why the chain may not go on from `from` to `next` with this body (what the
+// next hop would send), or nothing when it may.
+std::optional<HttpFailure> refusedHop(const RequestUrl& first, const RequestUrl& from,
+                                      const RequestUrl& next, std::string_view body) {
+    if (from.https && !next.https) {
+        return HttpFailure::kRedirectToPlainHttp;  // the cookies would go out in the clear
+    }
+    if (!body.empty() && !sameOrigin(next, first)) {
+        return HttpFailure::kRedirectBodyElsewhere;  // the body was meant for the origin alone
+    }
+    return std::nullopt;
+}
+
+// What every hop of one call shares.
+struct Chain {
+    const HttpRequestOptions& options;
+    const RequestUrl& first;
+    HttpSession& session;
+    long long deadline = 0;
+};
+
+// One hop's exchange. Only a hop to the request's own origin carries the
+// caller's cookie text, credentials and extra header lines.
+HttpExchange performHop(const Chain& chain, const RequestUrl& url, int method,
+                        std::string_view body, const std::string& cookieText) {
+    const HttpRequestOptions& options = chain.options;
+    const bool home = sameOrigin(url, chain.first);
+    HttpTransfer transfer;
+    transfer.url = &url;
+    transfer.method = method;
+    transfer.body = body;
+    if (home) {
+        transfer.serverUser = options.serverUser;
+        transfer.serverPassword = options.serverPassword;
+    }
+    transfer.proxy = options.proxy;
+    transfer.proxyUser = options.proxyUser;
+    transfer.proxyPassword = options.proxyPassword;
+    transfer.timeoutMilliseconds = phaseTimeoutMilliseconds(options.timeoutSeconds);
+    transfer.caFile = options.caFile;
+    transfer.session = &chain.session;
+    transfer.stop = options.stop;
+    transfer.deadline = chain.deadline;
+    transfer.maxAnswerBytes = options.maxAnswerBytes;
+    prepareHeaders(buildRequestHeaders(home ? std::string_view(options.extraHeaders) : "", method,
+                                       home ? std::string_view(cookieText) : "",
+                                       options.completeHeaders, options.normalizeNames),
+                   transfer);
+    return performHttpTransfer(transfer);
+}
+
+// The whole chain: the final answer's exchange (or the failure), the URL that
+// gave it and, in cookieText, the caller's cookie text merged with what the
+// hops to the request's origin set before the final answer.
+HttpExchange followChain(const Chain& chain, RequestUrl& hopUrl, std::string& cookieText) {
+    const HttpRequestOptions& options = chain.options;
+    const bool foldCookies = !cookieText.empty();
+    int method = options.method;
+    std::string_view body = options.bodyBytesIn.empty() ? options.body : options.bodyBytesIn;
+    for (int hop = 0;; ++hop) {
+        HttpExchange exchange = performHop(chain, hopUrl, method, body, cookieText);
+        if (hop > 0 && exchange.failure == HttpFailure::kSendFailed) {
+            exchange.failure = HttpFailure::kNoAnswer;  // the chain had begun to answer
+        }
+        const int code = statusCodeOf(exchange.headers);
+        if (exchange.failure || options.noRedirect || !isRedirect(code) ||
+            exchange.redirectUrl.empty()) {
+            return exchange;
+        }
+        std::optional<RequestUrl> next = parseRequestUrl(exchange.redirectUrl);
+        if (!next || hop >= kMaxRedirects) {
+            exchange.failure = HttpFailure::kNoAnswer;  // nowhere to go, or a loop
+            return exchange;
+        }
+        if (foldCookies && sameOrigin(hopUrl, chain.first)) {
+            mergeCookieTexts(cookieText, collectSetCookies(exchange.headers));
+        }
+        followRedirect(code, method, body);
+        if (const std::optional<HttpFailure> refused =
+                refusedHop(chain.first, hopUrl, *next, body)) {
+            exchange.failure = refused;
+            return exchange;
+        }
+        hopUrl = std::move(*next);
+    }
 }
 
 std::string requestWithCookies(const std::string& url, std::string* cookies,
@@ -114,59 +197,16 @@ std::string requestWithCookies(const std::string& url, std::string* cookies,
         return {};
     }
     HttpSession ownSession;
-    HttpSession& session = options.session != nullptr ? *options.session : ownSession;
-    // The cookie text each hop sends: the caller's, then merged with what the hops set.
-    std::string cookieText = cookies != nullptr ? *cookies : std::string();
-    const bool foldCookies = !cookieText.empty();
-
-    RequestUrl hopUrl = *firstUrl;
-    int method = options.method;
-    std::string_view body = options.bodyBytesIn.empty() ? options.body : options.bodyBytesIn;
-    const long long deadline =
+    const Chain chain{
+        options, *firstUrl, options.session != nullptr ? *options.session : ownSession,
         options.deadlineSeconds > 0
             ? httpClockMilliseconds() + static_cast<long long>(options.deadlineSeconds) * 1000
-            : 0;
-    HttpExchange exchange;
-    for (int hop = 0;; ++hop) {
-        HttpTransfer transfer;
-        transfer.url = &hopUrl;
-        transfer.method = method;
-        transfer.body = body;
-        if (sameOrigin(hopUrl, *firstUrl)) {
-            transfer.serverUser = options.serverUser;
-            transfer.serverPassword = options.serverPassword;
-        }
-        transfer.proxy = options.proxy;
-        transfer.proxyUser = options.proxyUser;
-        transfer.proxyPassword = options.proxyPassword;
-        transfer.timeoutMilliseconds = phaseTimeoutMilliseconds(options.timeoutSeconds);
-        transfer.caFile = options.caFile;
-        transfer.session = &session;
-        transfer.stop = options.stop;
-        transfer.deadline = deadline;
-        transfer.maxAnswerBytes = options.maxAnswerBytes;
-        prepareHeaders(buildRequestHeaders(options.extraHeaders, method, cookieText,
-                                           options.completeHeaders, options.normalizeNames),
-                       transfer);
-        exchange = performHttpTransfer(transfer);
-        if (hop > 0 && exchange.failure == HttpFailure::kSendFailed) {
-            exchange.failure = HttpFailure::kNoAnswer;  // the chain had begun to answer
-        }
-        if (exchange.failure || options.noRedirect || !isRedirect(exchange.headers) ||
-            exchange.redirectUrl.empty()) {
-            break;
-        }
-        std::optional<RequestUrl> next = parseRequestUrl(exchange.redirectUrl);
-        if (!next || hop >= kMaxRedirects) {
-            exchange.failure = HttpFailure::kNoAnswer;  // nowhere to go, or a loop
-            break;
-        }
-        if (foldCookies) {
-            mergeCookieTexts(cookieText, collectSetCookies(exchange.headers));
-        }
-        followRedirect(exchange.headers, method, body);
-        hopUrl = std::move(*next);
-    }
+            : 0};
+    // The cookie text each hop to the origin sends: the caller's, then merged with what the
+    // origin's hops set.
+    std::string cookieText = cookies != nullptr ? *cookies : std::string();
+    RequestUrl finalUrl = *firstUrl;
+    HttpExchange exchange = followChain(chain, finalUrl, cookieText);
 
     if (exchange.failure) {
         response.statusText = httpFailureText(*exchange.failure);
@@ -177,13 +217,16 @@ std::string requestWithCookies(const std::string& url, std::string* cookies,
         }
         return {};
     }
+    // Cookies set by another origin are that origin's, never the caller's.
+    const std::string setCookies =
+        sameOrigin(finalUrl, *firstUrl) ? collectSetCookies(exchange.headers) : std::string();
     response.returnedHeaders = exchange.headers;
     response.statusText = statusTextOf(exchange.headers);
-    response.returnedCookies = collectSetCookies(exchange.headers);
+    response.returnedCookies = setCookies;
     response.redirectLocation = locationOf(exchange.headers);
     if (options.mergeCookies && cookies != nullptr && !cookies->empty()) {
         *cookies = cookieText;
-        response.returnedCookies = mergeCookieTexts(*cookies, response.returnedCookies);
+        response.returnedCookies = mergeCookieTexts(*cookies, setCookies);
     }
     response.bodyBytes = std::move(exchange.body);
     return answerText(response.bodyBytes);
@@ -225,6 +268,20 @@ std::string httpFailureText(HttpFailure failure) {
             return "713 读取数据失败!";
         case HttpFailure::kAnswerTooLarge:
             return "714 应答数据过大!";
+        case HttpFailure::kCertificateUntrusted:
+            return "715 服务器证书不受信任(签发机构未知)!";
+        case HttpFailure::kCertificateWrongHost:
+            return "716 服务器证书与域名不符!";
+        case HttpFailure::kCertificateExpired:
+            return "717 服务器证书已过期或尚未生效!";
+        case HttpFailure::kTlsFailed:
+            return "718 安全连接(TLS)握手失败!";
+        case HttpFailure::kCaFileUnusable:
+            return "719 证书文件无法使用(不存在、无法读取或不含证书)!";
+        case HttpFailure::kRedirectToPlainHttp:
+            return "720 重定向从HTTPS转到不加密的HTTP, 已拒绝!";
+        case HttpFailure::kRedirectBodyElsewhere:
+            return "721 重定向要求把请求数据发往其他站点, 已拒绝!";
     }
     return {};
 }

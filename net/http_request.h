@@ -5,14 +5,28 @@
 // the status line, the Set-Cookie pairs and the Location value out of the
 // answer headers, merges the answer's cookies into the caller's cookie text and
 // returns the answer body as text. Failures are values: the empty text and a
-// numbered message (700-714) in HttpResponse::statusText. An answer that broke
+// numbered message (700-721) in HttpResponse::statusText. An answer that broke
 // off (713) or grew past the size cap (714) is a failure like any other: its
-// bytes are never returned as the answer text.
+// bytes are never returned as the answer text. A refused TLS handshake names
+// what was refused (715-718), and a 证书文件 that cannot be used is named as
+// such (719) before any HTTPS connection is tried.
 //
-// Redirects are followed by the engine itself, hop by hop: the cookies each
-// hop's answer sets are merged into the cookie text (mergeCookieTexts) that
-// the next hop sends. The Cookie line on the wire is always the cookie text
-// itself (see addCookieHeader), never a cookie store's.
+// Redirects are followed by the engine itself, hop by hop, and only within what
+// the request was meant for. The origin of the request is the scheme, host and
+// port of the URL the caller gave:
+//  - a hop to that origin carries the cookie text, the credentials and the
+//    extra header lines, and the cookies its answer sets are merged
+//    (mergeCookieTexts) into the cookie text that later hops send;
+//  - a hop to any other origin carries none of them (only the default lines),
+//    and the cookies its answer sets are dropped: they never reach the cookie
+//    text the caller keeps, nor returnedCookies;
+//  - a redirect from https to plain http ends the call with 720 before
+//    anything is sent in the clear;
+//  - a 307 or 308 that would send the request body to another origin ends the
+//    call with 721 (the body was meant for the origin alone; sending the
+//    request without it would be another request).
+// The Cookie line on the wire is always the cookie text itself (see
+// addCookieHeader), never a cookie store's.
 //
 // All texts are GBK. A call given an HttpSession reuses that session's open
 // connection and trust store; nothing else (no cookie, header, credential or
@@ -45,6 +59,9 @@ enum HttpMethod : int {
 // The verb sent for a method number.
 const char* httpMethodVerb(int method);
 
+// The default cap on the size of an answer.
+inline constexpr std::size_t kDefaultMaxAnswerBytes = std::size_t{1} << 20;
+
 // The in parameters of a request besides the URL and the cookie text, in the
 // order of the classic parameter list, with its defaults.
 struct HttpRequestOptions {
@@ -69,11 +86,14 @@ struct HttpRequestOptions {
     // Not classic either: the connection and trust store to reuse (none: a
     // fresh one for this call), a stop request that ends the call within about
     // a second, the bound of the whole call including redirects (0 or less: no
-    // bound beside the phase time-outs) and the cap on an answer's size.
+    // bound beside the phase time-outs) and the cap on an answer's size (header
+    // block and body each). The back office's answers are a few KB (a list page
+    // of 30 orders about 10 KB); 1 MB leaves a wide margin and keeps all
+    // workers of an update together far below 200 MB whatever they are fed.
     HttpSession* session = nullptr;
     std::stop_token stop;
     int deadlineSeconds = 120;
-    std::size_t maxAnswerBytes = std::size_t{64} << 20;
+    std::size_t maxAnswerBytes = kDefaultMaxAnswerBytes;
 };
 
 // The out parameters. A call that fails before an answer was read writes only
@@ -93,8 +113,9 @@ struct HttpResponse {
     std::string statusText;
     // The answer body exactly as received.
     std::string bodyBytes;
-    // Not classic: set when the request failed in the TLS handshake or the server's
-    // certificate was refused (statusText is then the 711 failure).
+    // Not classic: set when the request failed in the TLS handshake, the server's
+    // certificate was refused or the 证书文件 cannot be used (statusText is then
+    // one of the failures 715-719).
     bool tlsRefused = false;
 };
 
@@ -115,22 +136,31 @@ std::string httpRequest(const std::string& url, const HttpRequestOptions& option
                         HttpResponse* response = nullptr);
 
 // The numbered failure messages written into HttpResponse::statusText; the
-// first three digits are the number. There is no 706.
+// first three digits are the number. There is no 706. 700-713 are the classic
+// numbers; the ones after them name what the classic set would have called a
+// send failure (711) or passed on as data.
 enum class HttpFailure : int {
-    kNoHttpSupport = 700,      // the HTTP stack cannot be started
-    kBadUrl = 701,             // the URL is not an absolute http or https URL
-    kSessionFailed = 702,      // no transfer handle
-    kConnectionFailed = 703,   // the address could not be handed to the transfer
-    kRequestFailed = 704,      // the method, body or certificate store could not be set
-    kTimeoutFailed = 705,      // the time-outs could not be set
-    kCredentialsFailed = 707,  // server or proxy credentials could not be set
-    kCookiesFailed = 708,      // the cookie handling could not be set
-    kRedirectFailed = 709,     // the redirect handling could not be set
-    kHeadersFailed = 710,      // the header lines could not be set
-    kSendFailed = 711,         // no connection, or the request could not be sent
-    kNoAnswer = 712,           // no complete answer header arrived
-    kReadFailed = 713,         // the body broke off (short body, bad length, stall)
-    kAnswerTooLarge = 714,     // the answer grew past maxAnswerBytes
+    kNoHttpSupport = 700,         // the HTTP stack cannot be started
+    kBadUrl = 701,                // the URL is not an absolute http or https URL
+    kSessionFailed = 702,         // no transfer handle
+    kConnectionFailed = 703,      // the address could not be handed to the transfer
+    kRequestFailed = 704,         // the method, body or certificate store could not be set
+    kTimeoutFailed = 705,         // the time-outs could not be set
+    kCredentialsFailed = 707,     // server or proxy credentials could not be set
+    kCookiesFailed = 708,         // the cookie handling could not be set
+    kRedirectFailed = 709,        // the redirect handling could not be set
+    kHeadersFailed = 710,         // the header lines could not be set
+    kSendFailed = 711,            // no connection, or the request could not be sent
+    kNoAnswer = 712,              // no complete answer header arrived
+    kReadFailed = 713,            // the body broke off (short body, bad length, stall)
+    kAnswerTooLarge = 714,        // the answer grew past maxAnswerBytes
+    kCertificateUntrusted = 715,  // the server's certificate comes from no trusted authority
+    kCertificateWrongHost = 716,  // the server's certificate is for another host name
+    kCertificateExpired = 717,    // the server's certificate has expired or is not valid yet
+    kTlsFailed = 718,             // the TLS handshake failed otherwise
+    kCaFileUnusable = 719,        // the 证书文件 is missing, unreadable or holds no certificate
+    kRedirectToPlainHttp = 720,   // an https answer redirected to plain http
+    kRedirectBodyElsewhere = 721,  // a 307/308 would send the body to another origin
 };
 
 // True when the call gave a whole answer (any status code); false for every

@@ -1,6 +1,7 @@
 #include "net/http_session.h"
 
 #include <curl/curl.h>
+#include <openssl/err.h>
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
@@ -14,66 +15,69 @@ namespace veltrane {
 
 namespace {
 
-// Adds the certificates of a PEM file; an unreadable file adds nothing, so the servers it
-// would vouch for are refused.
-void addPemFile(X509_STORE* store, const std::string& path) {
+// Adds the certificates of a PEM file and tells how many it held; an unreadable file adds
+// nothing, so the servers it would vouch for are refused.
+int addPemFile(X509_STORE* store, const std::string& path) {
     BIO* file = BIO_new_file(path.c_str(), "r");
     if (file == nullptr) {
-        return;
+        return 0;
     }
     STACK_OF(X509_INFO)* infos = PEM_X509_INFO_read_bio(file, nullptr, nullptr, nullptr);
     BIO_free(file);
+    ERR_clear_error();  // what the reader could not parse is told by the count
+    int added = 0;
     for (int i = 0; infos != nullptr && i < sk_X509_INFO_num(infos); ++i) {
         X509_INFO* info = sk_X509_INFO_value(infos, i);
         if (info->x509 != nullptr) {
             X509_STORE_add_cert(store, info->x509);
+            ++added;
         }
     }
     sk_X509_INFO_pop_free(infos, X509_INFO_free);
+    return added;
 }
 
 // The system's authorities: the bundle libcurl was built to use, else OpenSSL's default
 // places; then those of the certificate file.
-X509_STORE* loadTrustStore(const char* bundle, const std::string& caFile) {
+TrustStores::Entry loadTrustStore(const char* bundle, const std::string& caFile) {
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) {
-        return nullptr;
+        return {};
     }
     if (bundle == nullptr || X509_STORE_load_file(store, bundle) != 1) {
         X509_STORE_set_default_paths(store);
     }
-    if (!caFile.empty()) {
-        addPemFile(store, gbkToPath(caFile).string());
-    }
-    return store;
+    ERR_clear_error();
+    const bool usable = caFile.empty() || addPemFile(store, gbkToPath(caFile).string()) > 0;
+    return {store, usable};
 }
 
 }  // namespace
 
 struct TrustStores::Impl {
     std::mutex mutex;
-    std::map<std::string, X509_STORE*, std::less<>> stores;
+    std::map<std::string, Entry, std::less<>> stores;
 };
 
 TrustStores::TrustStores() : impl_(std::make_unique<Impl>()) {}
 
 TrustStores::~TrustStores() {
-    for (auto& [file, store] : impl_->stores) {
-        X509_STORE_free(store);
+    for (auto& [file, entry] : impl_->stores) {
+        X509_STORE_free(entry.store);
     }
 }
 
-X509_STORE* TrustStores::store(std::string_view caFile, const char* bundle) {
+TrustStores::Entry TrustStores::store(std::string_view caFile, const char* bundle) {
     std::lock_guard lock(impl_->mutex);
     const auto found = impl_->stores.find(caFile);
     if (found != impl_->stores.end()) {
         return found->second;
     }
-    X509_STORE* store = loadTrustStore(bundle, std::string(caFile));
-    if (store != nullptr) {
-        impl_->stores.emplace(std::string(caFile), store);
+    const Entry entry = loadTrustStore(bundle, std::string(caFile));
+    if (entry.store != nullptr) {
+        impl_->stores.emplace(std::string(caFile), entry);
     }
-    return store;
+    return entry;
 }
 
 struct HttpSession::Impl {
@@ -81,6 +85,7 @@ struct HttpSession::Impl {
     std::string caFile;
     std::shared_ptr<TrustStores> trustStores;
 
+    TrustStores::Entry entry();
     void drop() {
         if (handle != nullptr) {
             curl_easy_cleanup(handle);
@@ -115,14 +120,21 @@ CURL* HttpSession::freshHandle(std::string_view caFile) {
     return impl.handle;
 }
 
-X509_STORE* HttpSession::trustStore() {
-    Impl& impl = *impl_;
+TrustStores::Entry HttpSession::Impl::entry() {
     char* bundle = nullptr;
-    if (impl.handle == nullptr ||
-        curl_easy_getinfo(impl.handle, CURLINFO_CAINFO, &bundle) != CURLE_OK) {
+    if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) != CURLE_OK) {
         bundle = nullptr;
     }
-    return impl.trustStores->store(impl.caFile, bundle);
+    return trustStores->store(caFile, bundle);
+}
+
+X509_STORE* HttpSession::trustStore() {
+    return impl_->entry().store;
+}
+
+bool HttpSession::caFileUsable() {
+    const TrustStores::Entry entry = impl_->entry();
+    return entry.store == nullptr || entry.caFileUsable;
 }
 
 }  // namespace veltrane

@@ -7,6 +7,8 @@
 // their TLS sessions. The trust store (the system's certificate authorities plus those of the
 // 证书文件 setting) is loaded at the session's first HTTPS request and kept; a request naming
 // another certificate file starts the session's connections afresh (and uses that file's store).
+// A certificate file that cannot be used (missing, unreadable, holding no certificate) is
+// reported as such, so that a request can name it instead of failing at the handshake.
 // The program never runs the cookie engine, so no cookie is ever stored in a session.
 //
 // One session belongs to one thread at a time. A request given no session makes a
@@ -31,10 +33,14 @@ class TrustStores {
     TrustStores(const TrustStores&) = delete;
     TrustStores& operator=(const TrustStores&) = delete;
 
+    struct Entry {
+        X509_STORE* store = nullptr;  // null when no store could be made
+        bool caFileUsable = true;     // the file gave at least one certificate (or none named)
+    };
+
     // The system's authorities plus those of caFile (GBK path; empty: none). `bundle` is the
     // file of system authorities libcurl was built with (null: OpenSSL's default places).
-    // Null when no store could be made.
-    X509_STORE* store(std::string_view caFile, const char* bundle);
+    Entry store(std::string_view caFile, const char* bundle);
 
   private:
     struct Impl;
@@ -56,6 +62,10 @@ class HttpSession {
     // The trust store for the certificate file of the last freshHandle call, loaded on first
     // use (once for all sessions sharing the TrustStores). Null when no store could be made.
     X509_STORE* trustStore();
+
+    // False when the certificate file of the last freshHandle call is named but gives no
+    // certificate (missing, unreadable, not PEM certificates); loads the store like trustStore.
+    bool caFileUsable();
 
   private:
     struct Impl;

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include <time.h>
 
@@ -33,10 +34,12 @@ struct ExchangeState {
     std::size_t maxAnswerBytes = 0;
     std::stop_token stop;
     std::size_t bodySize = 0;
+    bool headRequest = false;  // the answer's Content-Length is not the size of a body it sends
 
     std::string headers;  // header block of the answer being read
     std::string body;     // body of the answer being read
     int status = 0;
+    std::size_t announcedLength = 0;  // the answer's Content-Length, 0 when it states none
     bool hasLocation = false;
     bool headersComplete = false;
     bool anyStatusLine = false;
@@ -59,6 +62,8 @@ struct ExchangeState {
         tooLarge = tooLarge || (maxAnswerBytes != 0 && part.size() + more > maxAnswerBytes);
         return !tooLarge;
     }
+    // The answer being read carries the body its Content-Length announces.
+    bool bodyFollows() const { return !headRequest && status != 204 && status != 304; }
     bool uploadedAll() const { return uploaded >= static_cast<curl_off_t>(bodySize); }
 };
 
@@ -76,6 +81,23 @@ int statusCode(std::string_view statusLine) {
         }
     }
     return code;
+}
+
+// The number of a Content-Length value; past the largest size_t it saturates (and is refused
+// by any cap).
+std::size_t lengthValue(std::string_view value) {
+    std::size_t length = 0;
+    for (char c : trimSpaces(value)) {
+        if (c < '0' || c > '9') {
+            return 0;  // not a length: libcurl refuses the answer itself
+        }
+        const std::size_t digit = static_cast<std::size_t>(c - '0');
+        if (length > (SIZE_MAX - digit) / 10) {
+            return SIZE_MAX;
+        }
+        length = length * 10 + digit;
+    }
+    return length;
 }
 
 std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user) {
@@ -97,6 +119,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
             state.headers += "\r\n";
             state.body.clear();
             state.status = statusCode(line);
+            state.announcedLength = 0;
             state.hasLocation = false;
             state.headersComplete = false;
             state.anyStatusLine = true;
@@ -112,6 +135,13 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* user
             state.headers.append(line);
             state.headers += "\r\n";
             state.hasLocation = state.hasLocation || startsWithLowerCase(line, "location:");
+            if (state.bodyFollows() && startsWithLowerCase(line, "content-length:")) {
+                state.announcedLength = lengthValue(line.substr(15));
+                // An answer that says it is too large is refused before its body is read.
+                if (!state.fits(state.body, state.announcedLength)) {
+                    return 0;
+                }
+            }
         }
     } catch (...) {
         return 0;
@@ -126,6 +156,9 @@ std::size_t onBody(char* data, std::size_t size, std::size_t count, void* user) 
         return 0;
     }
     try {
+        if (state.body.empty() && state.announcedLength > 0 && state.maxAnswerBytes != 0) {
+            state.body.reserve(state.announcedLength);  // within the cap: checked at the header
+        }
         state.body.append(data, size * count);
     } catch (...) {
         return 0;  // out of memory: the transfer ends with what was read
@@ -256,6 +289,45 @@ HttpFailure failureOf(CURLcode code, const ExchangeState& state) {
     return HttpFailure::kReadFailed;
 }
 
+// The failure of a refused server certificate, by the result of OpenSSL's chain check.
+// libcurl checks the host name itself once OpenSSL has accepted the chain, so a refusal
+// whose chain result is OK (or still libcurl's "not checked", 1) is the host name's.
+HttpFailure certificateFailure(long verifyResult) {
+    switch (verifyResult) {
+        case X509_V_OK:
+        case X509_V_ERR_UNSPECIFIED:
+        case X509_V_ERR_HOSTNAME_MISMATCH:
+        case X509_V_ERR_IP_ADDRESS_MISMATCH:
+            return HttpFailure::kCertificateWrongHost;
+        case X509_V_ERR_CERT_HAS_EXPIRED:
+        case X509_V_ERR_CERT_NOT_YET_VALID:
+        case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+        case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+            return HttpFailure::kCertificateExpired;
+        default:
+            return HttpFailure::kCertificateUntrusted;
+    }
+}
+
+// The failure of a TLS refusal in its own words; nothing when the code is no TLS refusal.
+std::optional<HttpFailure> tlsFailureOf(CURLcode code, CURL* easy) {
+    switch (code) {
+        case CURLE_PEER_FAILED_VERIFICATION: {
+            long verifyResult = X509_V_OK;
+            curl_easy_getinfo(easy, CURLINFO_SSL_VERIFYRESULT, &verifyResult);
+            return certificateFailure(verifyResult);
+        }
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_SSL_CACERT_BADFILE:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_ISSUER_ERROR:
+            return HttpFailure::kTlsFailed;
+        default:
+            return std::nullopt;
+    }
+}
+
 }  // namespace
 
 long long httpClockMilliseconds() {
@@ -280,6 +352,7 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     state.maxAnswerBytes = transfer.maxAnswerBytes;
     state.stop = transfer.stop;
     state.bodySize = transfer.body.size();
+    state.headRequest = transfer.method == kHttpHead;
 
     const std::string proxy = transfer.proxy.empty() ? "" : "http://" + std::string(transfer.proxy);
     const auto fail = [&](HttpFailure failure) {
@@ -297,6 +370,10 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
     }
     if (!Setter(easy)(CURLOPT_URL, transfer.url->text.c_str()).ok()) {
         return fail(HttpFailure::kConnectionFailed);
+    }
+    if (transfer.url->https && !transfer.caFile.empty() && !transfer.session->caFileUsable()) {
+        exchange.tlsRefused = true;  // named before a handshake that would only say "untrusted"
+        return fail(HttpFailure::kCaFileUnusable);
     }
     Setter request(easy);
     request(CURLOPT_SSL_VERIFYPEER, 1L)(CURLOPT_SSL_VERIFYHOST, 2L);
@@ -346,13 +423,11 @@ HttpExchange performHttpTransfer(const HttpTransfer& transfer) {
 
     const CURLcode code = curl_easy_perform(easy);
     exchange.stopped = state.stopped;
-    exchange.tlsRefused = code == CURLE_SSL_CONNECT_ERROR ||
-                          code == CURLE_PEER_FAILED_VERIFICATION ||
-                          code == CURLE_SSL_CACERT_BADFILE || code == CURLE_SSL_CERTPROBLEM ||
-                          code == CURLE_SSL_CIPHER || code == CURLE_SSL_ISSUER_ERROR;
+    const std::optional<HttpFailure> tlsFailure = tlsFailureOf(code, easy);
+    exchange.tlsRefused = tlsFailure.has_value();
     exchange.tooLarge = state.tooLarge;
     if (code != CURLE_OK) {
-        exchange.failure = failureOf(code, state);
+        exchange.failure = tlsFailure ? *tlsFailure : failureOf(code, state);
     } else if (!state.finalAnswer()) {
         exchange.failure = HttpFailure::kNoAnswer;
     }

@@ -45,7 +45,7 @@ struct HttpExchange {
     std::string body;
     // The absolute address a 3xx answer with a Location header points to.
     std::string redirectUrl;
-    bool tlsRefused = false;  // the TLS handshake or the certificate check failed
+    bool tlsRefused = false;  // the TLS handshake, the certificate check or the CA file failed
     bool stopped = false;     // ended by the stop token
     bool tooLarge = false;    // ended by the answer size cap
 };

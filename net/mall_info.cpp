@@ -1,5 +1,6 @@
 #include "net/mall_info.h"
 
+#include "net/cookie_text.h"
 #include "net/service_addresses.h"
 #include "text/text_cut.h"
 #include "text/url_decode.h"
@@ -13,16 +14,7 @@ MallInfo readMallInfo(std::string_view decodedAnswer) {
 
 bool isServiceOutage(const HttpResponse& response) {
     // statusText starts with the status code, or with the number of the engine's failure.
-    const std::string& status = response.statusText;
-    int code = 0;
-    for (std::size_t i = 0; i < 3; ++i) {
-        if (i >= status.size() || status[i] < '0' || status[i] > '9') {
-            return true;
-        }
-        code = code * 10 + (status[i] - '0');
-    }
-    const bool noAnswer = code >= 700 && code <= 713;
-    return noAnswer || (code >= 500 && code <= 599);
+    return !answeredWhole(response) || response.statusText.starts_with('5');
 }
 
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,
@@ -38,8 +30,11 @@ MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std
         *outage = isServiceOutage(response);
     }
     if (request != nullptr) {
-        *request =
-            MallInfoRequest{isServiceOutage(response), response.tlsRefused, response.statusText};
+        // A merge that was taken gives the same text when asked again; only a refused one fails.
+        const bool tooLong = !cookies.empty() &&
+                             !cookieMergeFits(cookies, collectSetCookies(response.returnedHeaders));
+        *request = MallInfoRequest{isServiceOutage(response), response.tlsRefused,
+                                   response.statusText, tooLong};
     }
     return readMallInfo(urlDecode(answer, true));
 }

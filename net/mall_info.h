@@ -20,14 +20,18 @@ struct MallInfoRequest {
     bool outage = false;      // isServiceOutage
     bool tlsRefused = false;  // HttpResponse::tlsRefused
     std::string statusText;
+    // The answer set cookies that would have grown the cookie text past kCookieTextLimit
+    // (cookie_text.h): they were not merged.
+    bool cookiesTooLong = false;
 };
 
 // The values of a decoded mall-information answer; empty texts where a marker is missing.
 MallInfo readMallInfo(std::string_view decodedAnswer);
 
-// True when a request reached no usable answer: it failed in transport (no answer, or a body
-// that broke off) or the server answered that it is unavailable (status 5xx). Such a request
-// says nothing about a login.
+// True when a request reached no usable answer: it ended in any of the engine's numbered
+// failures (no answer, a body that broke off or grew too large, a refused certificate or
+// redirect) or the server answered that it is unavailable (status 5xx). Such a request says
+// nothing about a login.
 bool isServiceOutage(const HttpResponse& response);
 
 // Asks the back office at `backOffice` whom `cookies` belong to; `cookies` is replaced by its

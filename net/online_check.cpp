@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "config/login_seal.h"
-#include "config/profile_file.h"
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "core/exclusive_run.h"
@@ -33,28 +32,28 @@ LoginState checkOneShop(const ServiceAddresses& addresses, const std::string& ke
     return outage ? LoginState::kUnknown : LoginState::kExpired;
 }
 
-// Records the outcome of one shop in 店铺.cfg and in its row (when the row still shows it).
-bool recordOutcome(AppContext& context, const std::string& registryPath, const std::string& key,
-                   int rowIndex, const ShopRow& row, LoginState state) {
+// Records the outcome of one shop in 店铺.cfg and in its row (when the row still shows it),
+// only while the shop still holds the login that was checked: a login stored or a shop deleted
+// while the check waited for its answer stays as it is.
+LoginBoundWrite recordOutcome(AppContext& context, const std::string& registryPath,
+                              const std::string& key, int rowIndex, const ShopRow& row,
+                              LoginState state) {
     const std::string checkedAt = formatDateTime(context.clock.now(), 2, 0);
-    bool written = false;
-    if (state == LoginState::kValid) {
-        written = writeProfileValue(registryPath, row.name, kShopTimeKey, checkedAt);
-    } else {
-        const std::string sealedMarker = sealLoginCache(kExpiredMarker, key);
-        written = ProfileFile::update(registryPath, [&](ProfileDocument& registry) {
-            registry.setValue(row.name, kShopLoginKey, sealedMarker);
-            registry.setValue(row.name, kShopTimeKey, checkedAt);
-        });
+    std::vector<std::pair<std::string_view, std::string>> values;
+    if (state == LoginState::kExpired) {
+        values.emplace_back(kShopLoginKey, sealLoginCache(kExpiredMarker, key));
     }
+    values.emplace_back(kShopTimeKey, checkedAt);
+    const LoginBoundWrite written =
+        writeIfLoginUnchanged(registryPath, key, row.name, row.loginCache, values);
     const std::optional<ShopRow> shown = context.window.shopRow(rowIndex);
-    if (!shown || shown->name != row.name) {
-        return written;  // the list was rebuilt meanwhile; the reload at the end shows the outcome
+    if (written != LoginBoundWrite::kWritten || !shown || shown->name != row.name) {
+        return written;  // the reload at the end shows what the registry holds
     }
     if (state == LoginState::kExpired) {
         context.window.setShopCell(rowIndex, 5, std::string(kExpiredMarker));
     }
-    context.window.setShopCell(rowIndex, 6, formatDateTime(context.clock.now(), 2, 0));
+    context.window.setShopCell(rowIndex, 6, checkedAt);
     return written;
 }
 
@@ -78,11 +77,20 @@ void runClaimedCheck(AppContext& context, std::stop_token stop, CheckReport& rep
     // The outcomes in shop-list order, each shop's written once, on this thread.
     for (int i = 0; i < static_cast<int>(rows.size()) && !stop.stop_requested(); ++i) {
         const LoginState state = states[static_cast<std::size_t>(i)];
+        const ShopRow& row = rows[static_cast<std::size_t>(i)];
         if (state == LoginState::kUnknown) {
-            report.failedShops.push_back(rows[static_cast<std::size_t>(i)].name);
-        } else if (!recordOutcome(context, registryPath, key, i, rows[static_cast<std::size_t>(i)],
-                                  state)) {
-            report.writeFailed = true;
+            report.failedShops.push_back(row.name);
+            continue;
+        }
+        switch (recordOutcome(context, registryPath, key, i, row, state)) {
+            case LoginBoundWrite::kWritten:
+                break;
+            case LoginBoundWrite::kSuperseded:
+                report.supersededShops.push_back(row.name);
+                break;
+            case LoginBoundWrite::kWriteFailed:
+                report.writeFailed = true;
+                break;
         }
     }
     context.window.setEnabled(Button::kCheckOnline, true);

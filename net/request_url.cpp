@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cstdlib>
 #include <memory>
 
+#include "net/text_pieces.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -19,9 +21,9 @@ struct CurlTextFree {
     void operator()(char* text) const { curl_free(text); }
 };
 
-std::optional<std::string> urlPart(CURLU* handle, CURLUPart part) {
+std::optional<std::string> urlPart(CURLU* handle, CURLUPart part, unsigned int flags = 0) {
     char* raw = nullptr;
-    if (curl_url_get(handle, part, &raw, 0) != CURLUE_OK || raw == nullptr) {
+    if (curl_url_get(handle, part, &raw, flags) != CURLUE_OK || raw == nullptr) {
         return std::nullopt;
     }
     std::unique_ptr<char, CurlTextFree> owned(raw);
@@ -86,7 +88,17 @@ std::optional<RequestUrl> parseRequestUrl(std::string_view url) {
     if (host->size() > 2 && host->front() == '[' && host->back() == ']') {
         *host = host->substr(1, host->size() - 2);
     }
-    return RequestUrl{std::move(text), *scheme == "https", std::move(*host)};
+    const std::optional<std::string> port =
+        urlPart(handle.get(), CURLUPART_PORT, CURLU_DEFAULT_PORT);
+    if (!port) {
+        return std::nullopt;
+    }
+    return RequestUrl{std::move(text), *scheme == "https", std::move(*host),
+                      std::atoi(port->c_str())};
+}
+
+bool sameOrigin(const RequestUrl& a, const RequestUrl& b) {
+    return a.https == b.https && a.port == b.port && lowerAscii(a.host) == lowerAscii(b.host);
 }
 
 }  // namespace veltrane

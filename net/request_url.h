@@ -12,7 +12,12 @@ struct RequestUrl {
     std::string text;    // the absolute URL as sent, ASCII only
     bool https = false;  // the scheme is https (else http)
     std::string host;    // the host name, without brackets around an IPv6 address
+    int port = 0;        // the port, the scheme's default (80, 443) when the URL names none
 };
+
+// True when both addresses have one origin: the same scheme, host (ASCII letter case
+// ignored) and port.
+bool sameOrigin(const RequestUrl& a, const RequestUrl& b);
 
 // Checks that the URL is an absolute http or https URL with a host. A URL
 // without a path requests "/". Non-ASCII characters and spaces are sent

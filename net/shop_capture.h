@@ -22,23 +22,28 @@ struct CapturedShop {
 // mall id, writes the shop's three keys in one write of 店铺.cfg. The cookies stored are those
 // sent merged with those the answer sets. Nothing when the answer names no shop or the
 // registry cannot be written (or the context's paths are not set yet). Capturing a shop again
-// renews its three keys.
+// renews its three keys, unless another login of the shop was stored or the shop deleted
+// while the capture ran: the capture replaces only the login it began with (or that login
+// marked expired by a check meanwhile). A login past kCookieTextLimit (cookie_text.h), sent
+// or after the merge, is never stored: the shop keeps what it had.
 std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string cookies);
 
 // Why a capture stored nothing.
 enum class CaptureFailure {
     kNone,
-    kNetwork,    // no usable answer (transport failure, time-out, cut off, 5xx)
-    kTls,        // the TLS handshake or the server's certificate was refused
-    kLogin,      // the answer names no shop: the cookies are no login
-    kNameTaken,  // another shop (another mall id) has this name but for ASCII letter case
-    kWrite,      // 店铺.cfg could not be written
+    kNetwork,     // no usable answer (transport failure, time-out, cut off, 5xx)
+    kTls,         // the TLS handshake or the server's certificate was refused
+    kLogin,       // the answer names no shop: the cookies are no login
+    kNameTaken,   // another shop (another mall id) has this name but for ASCII letter case
+    kWrite,       // 店铺.cfg could not be written
+    kTooLong,     // the cookies, or their merge with the answer's, pass kCookieTextLimit
+    kSuperseded,  // another login of the shop was stored, or the shop deleted, meanwhile
 };
 
 struct CaptureResult {
     std::optional<CapturedShop> shop;
     CaptureFailure failure = CaptureFailure::kNone;
-    std::string detail;  // the request's status text, or the name of the other shop
+    std::string detail;  // the request's status text, or the name of the other shop or this one
 };
 
 // storeCapturedShop with the reason when nothing was stored. A shop whose name equals a
@@ -51,9 +56,9 @@ std::string captureFailureText(const CaptureResult& result);
 
 // The button 按钮_新增店铺, on the GUI thread: disabled while it runs. The address bar must be on
 // the back office, else a notice names the address to open. A stored shop reloads the shop
-// list and shows "添加成功!"; a login that names no shop shows nothing; a name that differs from
-// another shop's only in letter case shows why it was refused. Ends on page 0, except
-// after the address notice.
+// list and shows "添加成功! 店铺: <name>"; a page without a login, a network failure or a name
+// that differs from another shop's only in letter case each say why nothing was stored. Ends
+// on page 0, except after the address notice.
 void captureShop(AppContext& context);
 
 }  // namespace veltrane

@@ -1,6 +1,9 @@
 #include "orders/order_list.h"
 
+#include <algorithm>
 #include <mutex>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -26,19 +29,10 @@ struct ListedOrders {
     std::vector<OrderRow> rows;
     std::vector<CountedOrder> counted;
     std::vector<std::string> goods;  // each goods text once, in the order first seen
-    int hidden = 0;
-};
-
-// What the rows show besides the store's fields: the time left at `now` under `limits`, and
-// the marks of the last update's new orders.
-struct RowMarks {
-    std::int64_t now = 0;
-    GroupTimeLimits limits;
-    std::unordered_set<std::string> newNumbers;
 };
 
 ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool showAll,
-                        const RowMarks& marks) {
+                        const std::unordered_set<std::string>& newNumbers) {
     ListedOrders listed;
     const int count = store.count();
     listed.counted.reserve(static_cast<std::size_t>(count));
@@ -58,27 +52,46 @@ ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool 
             OrderRow& row = listed.rows.emplace_back(
                 orderRowOf(static_cast<int>(listed.rows.size()), shop, store.field(i, 3), goods,
                            store.field(i, 5), store.field(i, 6), receiver));
-            applyTimeLeft(row, store.field(i, 6), marks.now, marks.limits);
-            row.isNew = !marks.newNumbers.empty() &&
-                        marks.newNumbers.contains(std::string(store.field(i, 2)));
-        } else {
-            ++listed.hidden;
+            row.orderNumber = store.field(i, 2);
+            row.isNew = !newNumbers.empty() && newNumbers.contains(row.orderNumber);
         }
     }
     return listed;
 }
 
-// The combo lists the goods newest-first-seen on top: each text inserted at the top in store
-// order; blank texts are left out.
+// The combo lists the goods newest-first-seen below its top entry (every goods): each text
+// inserted at the top in store order; blank texts are left out. No goods: no entries.
 std::vector<std::string> comboItems(const std::vector<std::string>& goods) {
     std::vector<std::string> items;
-    items.reserve(goods.size());
+    items.reserve(goods.size() + 1);
     for (auto it = goods.rbegin(); it != goods.rend(); ++it) {
         if (!trimBlanks(*it).empty()) {
             items.push_back(*it);
         }
     }
+    if (!items.empty()) {
+        items.insert(items.begin(), std::string(kAllGoodsItem));
+    }
     return items;
+}
+
+// Fills the combo with its entries showing the chosen goods, or the top entry when the store
+// no longer holds it (the filter then drops it).
+void showGoods(WindowState& window, std::vector<std::string> items) {
+    int chosen = items.empty() ? -1 : 0;
+    OrderFilter filter = window.orderFilter();
+    if (!filter.goods.empty()) {
+        const auto found =
+            std::find(items.begin() + (items.empty() ? 0 : 1), items.end(), filter.goods);
+        if (found != items.end()) {
+            chosen = static_cast<int>(found - items.begin());
+        } else {
+            filter.goods.clear();
+            window.setOrderFilter(std::move(filter));
+        }
+    }
+    window.setGoodsItems(std::move(items));
+    window.setCurrentGoodsIndex(chosen);
 }
 
 std::vector<std::string> listedShopNames(const WindowState& window) {
@@ -87,6 +100,58 @@ std::vector<std::string> listedShopNames(const WindowState& window) {
         names.push_back(std::move(row.name));
     }
     return names;
+}
+
+bool contains(std::string_view text, std::string_view part) {
+    return findGbk(text, part) != std::string_view::npos;
+}
+
+// The goods the combo has chosen; empty for its top entry or none.
+std::string chosenGoods(const WindowState& window) {
+    const int index = window.currentGoodsIndex();
+    const std::vector<std::string> items = window.goodsItems();
+    if (index < 1 || static_cast<std::size_t>(index) >= items.size()) {
+        return {};
+    }
+    return items[static_cast<std::size_t>(index)];
+}
+
+// narrowOrderList with the reload lock held, over the listed orders `listed` (which become the
+// window's listed orders).
+void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed) {
+    WindowState& window = context.window;
+    const std::vector<OrderRow> shown = window.orderRows();
+    const std::optional<OrderRow> current = window.orderRow(window.currentOrderRow());
+    std::unordered_map<std::string, bool> marks;
+    for (const OrderRow& row : shown) {
+        marks.insert_or_assign(row.orderNumber, row.checked);
+    }
+    const OrderFilter filter = window.orderFilter();
+    const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
+    const std::int64_t now = context.clock.unixTime();
+    std::vector<OrderRow> narrowed;
+    int currentRow = -1;
+    for (OrderRow& row : listed) {
+        if (const auto mark = marks.find(row.orderNumber); mark != marks.end()) {
+            row.checked = mark->second;
+        }
+        if (!orderRowPasses(row, filter)) {
+            continue;
+        }
+        if (current && current->orderNumber == row.orderNumber) {
+            currentRow = static_cast<int>(narrowed.size());
+        }
+        OrderRow& shownRow = narrowed.emplace_back(row);
+        shownRow.number = std::to_string(narrowed.size());
+        applyTimeLeft(shownRow, now, limits);
+    }
+    const std::size_t count = narrowed.size();
+    window.setListedOrderRows(std::move(listed));
+    window.setOrderRows(std::move(narrowed));
+    window.setCurrentOrderRow(currentRow);
+    window.setText(TextControl::kOrderNavigation, "待团订单[" + std::to_string(count) + "/" +
+                                                      std::to_string(context.orderTotal.load()) +
+                                                      "]");
 }
 
 }  // namespace
@@ -117,6 +182,7 @@ OrderRow orderRowOf(int index, std::string_view shopName, std::string_view varia
     row.goods = goods;
     row.groupId = groupId;
     row.time = orderTimeText(time);
+    row.placedAt = orderUnixTime(time);
     row.receiver = std::move(parts[0]);
     row.mobile = std::move(parts[1]);
     row.province = std::move(parts[2]);
@@ -124,6 +190,18 @@ OrderRow orderRowOf(int index, std::string_view shopName, std::string_view varia
     row.district = std::move(parts[4]);
     row.address = std::move(parts[5]);
     return row;
+}
+
+bool orderRowPasses(const OrderRow& row, const OrderFilter& filter) {
+    if (!filter.goods.empty() && row.goods != filter.goods) {
+        return false;
+    }
+    if (filter.text.empty()) {
+        return true;
+    }
+    return contains(row.receiver, filter.text) || contains(row.province, filter.text) ||
+           contains(row.city, filter.text) || contains(row.district, filter.text) ||
+           contains(row.address, filter.text);
 }
 
 void reloadOrderList(AppContext& context) {
@@ -134,10 +212,9 @@ void reloadOrderList(AppContext& context) {
     std::lock_guard reload(context.locks.orderListReload);
     WindowState& window = context.window;
     window.setOrderRows({});
+    window.setListedOrderRows({});
     window.setGoodsItems({});
 
-    RowMarks marks{context.clock.unixTime(), groupTimeLimits(context.settingsPath()),
-                   context.newOrderNumbers()};
     ListedOrders listed;
     std::int32_t total = 0;
     {
@@ -149,20 +226,34 @@ void reloadOrderList(AppContext& context) {
         }
         const bool showAll = context.showAllOnce.exchange(false);
         total = store.count();
-        listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll, marks);
+        listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll,
+                            context.newOrderNumbers());
         store.close();
     }
     context.orderTotal.store(total);
     recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);
 
-    window.setOrderRows(std::move(listed.rows));
-    window.setGoodsItems(comboItems(listed.goods));
+    showGoods(window, comboItems(listed.goods));
+    showNarrowedRows(context, std::move(listed.rows));
     window.setEnabled(Button::kShowAllOrders, true);
     soundNewOrderNotice(context);
-    window.setText(
-        TextControl::kOrderNavigation,
-        "待团订单[" + std::to_string(total - listed.hidden) + "/" + std::to_string(total) + "]");
     reloadShopList(context);
+}
+
+void takeChosenGoods(WindowState& window) {
+    OrderFilter filter = window.orderFilter();
+    filter.goods = chosenGoods(window);
+    window.setOrderFilter(std::move(filter));
+}
+
+void takeOrderFilterText(WindowState& window) {
+    window.setOrderFilter(
+        OrderFilter{chosenGoods(window), trimBlanks(window.text(TextControl::kOrderFilter))});
+}
+
+void narrowOrderList(AppContext& context) {
+    std::lock_guard reload(context.locks.orderListReload);
+    showNarrowedRows(context, context.window.listedOrderRows());
 }
 
 bool startOrderListReload(AppContext& context) {
@@ -181,6 +272,8 @@ bool confirmReloadOrderList(AppContext& context) {
 
 void showAllOrdersOnce(AppContext& context) {
     context.window.setEnabled(Button::kShowAllOrders, false);
+    context.window.setOrderFilter({});
+    context.window.setText(TextControl::kOrderFilter, "");
     context.showAllOnce.store(true);
     reloadOrderList(context);
 }
@@ -192,6 +285,7 @@ bool confirmClearOrderList(AppContext& context) {
         return false;
     }
     context.window.setOrderRows({});
+    context.window.setListedOrderRows({});
     return true;
 }
 

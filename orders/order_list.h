@@ -1,6 +1,11 @@
 // The order list 超级列表框_订单: rebuilt from the order store by reloadOrderList, with the
 // receiver-feature exclusion, the per-shop counters in 店铺.cfg, the goods combo, the label
-// 导航_待团订单 and the new-order notice; and the commands around it.
+// 导航_待团订单 and the new-order notice; narrowed by the goods combo and the filter box; and
+// the commands around it.
+//
+// Two lists: the listed orders (every stored order the exclusion lets through, kept in the
+// window state) and the shown rows (those of them that pass the filter). Every command on the
+// list (check marks, current row, links, QR codes) acts on the shown rows.
 #pragma once
 
 #include <string>
@@ -18,20 +23,44 @@ namespace veltrane {
 // seconds are zero, and left out at midnight. An empty or non-numeric text reads as 0.
 std::string orderTimeText(std::string_view orderTime);
 
-// The row of a record: its fields, the time text and the six parts of the receiver block.
+// The row of a record: its fields, the time text, the order's time as the time left reads it
+// (orderUnixTime) and the six parts of the receiver block.
 OrderRow orderRowOf(int index, std::string_view shopName, std::string_view variant,
                     std::string_view goods, std::string_view groupId, std::string_view time,
                     std::string_view receiver);
 
-// Rebuilds list, goods combo, counters and label from the store; refreshes the usage counter
-// first and the shop list at the end. Each row gets its time left at the clock's time under
-// the settings' limits (orders/order_time_left.h) and is marked new when the last order
-// update found its number new (AppContext::newOrderNumbers). A record is hidden when the text of
+// The goods combo's top entry, there whenever the combo lists goods: every goods.
+inline constexpr std::string_view kAllGoodsItem = "全部商品";
+
+// Whether a row passes the filter: its goods is the chosen goods (when one is chosen), and
+// its receiver name, province, city, district or address contains the filter text (when there
+// is one; case-sensitive, whole GBK characters).
+bool orderRowPasses(const OrderRow& row, const OrderFilter& filter);
+
+// Rebuilds the listed orders, goods combo, counters and label from the store, then shows the
+// listed orders that pass the window's filter (narrowOrderList); refreshes the usage counter
+// first and the shop list at the end. Each row is marked new when the last order update found
+// its number new (AppContext::newOrderNumbers). A record is not listed when the text of
 // 编辑框_设置_更新特征 occurs in its receiver block, unless the feature is empty or showAllOnce is
-// set (which the reload clears). Reloads never interleave (locks.orderListReload) and wait
-// for a running store span. A store that cannot be opened leaves list and combo empty, shows
-// a notice and changes nothing else. Does nothing while the context's paths are not set.
+// set (which the reload clears). The combo keeps the chosen goods while the store still holds
+// it; otherwise the filter drops it and the combo shows kAllGoodsItem. Reloads never interleave
+// (locks.orderListReload) and wait for a running store span. A store that cannot be opened
+// leaves both lists and the combo empty, shows a notice and changes nothing else. Does
+// nothing while the context's paths are not set.
 void reloadOrderList(AppContext& context);
+
+// 组合框_筛选商品 chosen: the window's filter takes the chosen goods (the top entry: every goods).
+// Only the window state changes; narrowOrderList shows the result. Never waits.
+void takeChosenGoods(WindowState& window);
+// 按钮_订单_筛选 or Enter in 编辑框_订单_过滤: the filter takes the chosen goods and the box's
+// text, blanks around it dropped. Only the window state changes. Never waits.
+void takeOrderFilterText(WindowState& window);
+
+// Shows the listed orders that pass the window's filter, numbered from 1, each with its time
+// left at the clock's time; a check mark and the current row go with their order (hidden
+// rows keep their marks for when they show again); 导航_待团订单 says how many of the stored
+// orders show: "待团订单[shown/stored]". Waits for a running reload (locks.orderListReload).
+void narrowOrderList(AppContext& context);
 
 // Runs reloadOrderList on an owned worker thread (user actions on the GUI thread, which must
 // not wait for a running update). False when no thread could be started.
@@ -40,11 +69,13 @@ bool startOrderListReload(AppContext& context);
 // Menu "重新加载数据库待团订单": asks first; only Yes reloads. Gives whether it reloaded.
 bool confirmReloadOrderList(AppContext& context);
 
-// Button 按钮_订单_显示全部: disables itself and reloads once without the receiver feature.
+// Button 按钮_订单_显示全部: disables itself, drops the filter (and empties the filter box) and
+// reloads once without the receiver feature.
 void showAllOrdersOnce(AppContext& context);
 
-// Menu "清空当前列表所有订单项": asks first; Yes deletes every row on screen. The store, the
-// counters, the combo and the label stay. Gives whether it cleared.
+// Menu "清空当前列表所有订单项": asks first; Yes deletes every row on screen and every listed
+// order (a later narrowing brings none back). The store, the counters, the combo and the
+// label stay. Gives whether it cleared.
 bool confirmClearOrderList(AppContext& context);
 
 }  // namespace veltrane

@@ -1,8 +1,6 @@
 #include "orders/order_time_left.h"
 
 #include <mutex>
-#include <string>
-#include <vector>
 
 #include "config/order_alerts.h"
 
@@ -13,12 +11,15 @@ GroupTimeLimits groupTimeLimits(std::string_view settingsPath) {
     return GroupTimeLimits{alerts.groupHours, alerts.warnHours};
 }
 
-void applyTimeLeft(OrderRow& row, std::string_view orderTime, std::int64_t nowUnix,
-                   const GroupTimeLimits& limits) {
-    TimeLeft left = timeLeftOf(orderTime, nowUnix, limits);
+bool applyTimeLeft(OrderRow& row, std::int64_t nowUnix, const GroupTimeLimits& limits) {
+    TimeLeft left = timeLeftAt(row.placedAt, nowUnix, limits);
+    const bool changed = row.timeLeft != left.text || row.secondsLeft != left.seconds ||
+                         row.warn != left.warn || row.expired != left.expired;
     row.timeLeft = std::move(left.text);
     row.secondsLeft = left.seconds;
     row.warn = left.warn;
+    row.expired = left.expired;
+    return changed;
 }
 
 bool refreshOrderTimeLeft(AppContext& context) {
@@ -29,19 +30,9 @@ bool refreshOrderTimeLeft(AppContext& context) {
     if (!reload.owns_lock()) {
         return false;
     }
-    std::vector<OrderRow> rows = context.window.orderRows();
     const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
     const std::int64_t now = context.clock.unixTime();
-    bool changed = false;
-    for (OrderRow& row : rows) {
-        const std::string shown = row.timeLeft;
-        const bool warned = row.warn;
-        applyTimeLeft(row, row.time, now, limits);
-        changed = changed || row.timeLeft != shown || row.warn != warned;
-    }
-    if (changed) {
-        context.window.setOrderRows(std::move(rows));
-    }
+    context.window.updateOrderRows([&](OrderRow& row) { return applyTimeLeft(row, now, limits); });
     return true;
 }
 

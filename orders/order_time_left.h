@@ -1,5 +1,6 @@
 // The 剩余时间 column of the order list: each row's time left under the settings' limits,
-// set at every reload and brought up to date once a minute between reloads.
+// counted from the order's time the reload read (OrderRow::placedAt), set at every reload and
+// brought up to date once a minute between reloads.
 #pragma once
 
 #include <cstdint>
@@ -14,15 +15,14 @@ namespace veltrane {
 // The limits of the settings file (成团时限, 提醒时限; config/order_alerts.h).
 GroupTimeLimits groupTimeLimits(std::string_view settingsPath);
 
-// Sets the row's timeLeft, secondsLeft and warn from an order time (the stored field 6 or the
-// row's own time text) at `nowUnix`.
-void applyTimeLeft(OrderRow& row, std::string_view orderTime, std::int64_t nowUnix,
-                   const GroupTimeLimits& limits);
+// Sets the row's timeLeft, secondsLeft, warn and expired from its placedAt at `nowUnix`.
+// Gives whether any of them changed.
+bool applyTimeLeft(OrderRow& row, std::int64_t nowUnix, const GroupTimeLimits& limits);
 
-// Recounts the time left of the rows on screen from their time texts at the clock's time
-// (on the GUI thread, once a minute). Skipped, giving false, while a reload runs (it brings
-// the rows up to date itself) or before the start-up; otherwise gives true, and writes the
-// rows only when a text, a warning or an order changed.
+// Recounts the time left of the rows on screen at the clock's time (on the GUI thread, once
+// a minute), in place: the current row, the check marks and the view's selection and scroll
+// position stay. Skipped, giving false, while a reload runs (it brings the rows up to date
+// itself) or before the start-up; otherwise gives true.
 bool refreshOrderTimeLeft(AppContext& context);
 
 }  // namespace veltrane

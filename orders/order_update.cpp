@@ -237,7 +237,7 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     std::mutex progressMutex;
     int shopsDone = 0;
     long long ordersDone = 0;
-    forEachShopInParallel(
+    const std::vector<ShopWorkFault> faults = forEachShopInParallel(
         shopCount, parallelShopCount(context.settingsPath()), stop,
         [&](int index, HttpSession& session, std::stop_token token) {
             const ShopRow& shop = shops[static_cast<std::size_t>(index)];
@@ -255,6 +255,12 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
         });
     if (stop.stop_requested()) {
         return;  // shutting down: the store keeps its old orders
+    }
+    for (const ShopWorkFault& fault : faults) {
+        // Whatever the broken-off work found is not trusted: the shop keeps its stored orders.
+        const std::string& name = shops[static_cast<std::size_t>(fault.index)].name;
+        fetched[static_cast<std::size_t>(fault.index)] =
+            ShopFetch{{}, ShopFailure{name, ShopFailureKind::kNetwork, fault.message}, true};
     }
 
     // In shop-list order, whatever order the shops finished in.

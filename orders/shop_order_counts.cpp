@@ -21,7 +21,12 @@ void countOne(ProfileDocument& registry, const std::string& shop, std::string_vi
 
 void recountShopOrders(ProfileDocument& registry, const std::vector<std::string>& listedShops,
                        const std::vector<CountedOrder>& orders) {
+    // The list and the orders were read before this span: a shop deleted since then keeps
+    // its section deleted.
     for (const std::string& shop : listedShops) {
+        if (!registry.hasSection(shop)) {
+            continue;
+        }
         registry.setValue(shop, kShopWaitingKey, "0");
         registry.setValue(shop, kShopHiddenKey, "0");
     }
@@ -34,6 +39,9 @@ void recountShopOrders(ProfileDocument& registry, const std::vector<std::string>
     for (const CountedOrder& order : orders) {
         const auto it = listedByStoredName.find(order.shopName);
         const std::string& shop = it != listedByStoredName.end() ? *it->second : order.shopName;
+        if (!registry.hasSection(shop)) {
+            continue;
+        }
         countOne(registry, shop, kShopWaitingKey);
         if (order.hidden) {
             countOne(registry, shop, kShopHiddenKey);

@@ -19,8 +19,9 @@ struct CountedOrder {
 // then, per order in store order, 等待成团 of its shop's section read (default "0"), increased
 // and written back, and 筛选成团 the same for a hidden order. An order counts for the listed
 // shop whose name the store cuts to the order's shop name (storedFieldText), so a long name
-// cut in the store still counts for its shop. A shop with orders but no
-// section (deleted meanwhile) gets its section back with just these keys.
+// cut in the store still counts for its shop. Only shops that have a section are counted: the
+// orders of a deleted shop (or a listed shop deleted since the list was read) never bring its
+// section back.
 void recountShopOrders(ProfileDocument& registry, const std::vector<std::string>& listedShops,
                        const std::vector<CountedOrder>& orders);
 

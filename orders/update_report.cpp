@@ -1,5 +1,7 @@
 #include "orders/update_report.h"
 
+#include <string_view>
+
 namespace veltrane {
 
 ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind) {
@@ -14,17 +16,34 @@ ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind) {
     return {"", ""};
 }
 
+namespace {
+
+constexpr std::string_view kHeadlineEnd = ": ";
+
+}  // namespace
+
 std::string updateFailureSummary(const UpdateReport& report) {
-    std::string text;
+    std::string failures;
     for (const ShopFailure& failure : report.failedShops) {
-        text += text.empty() ? "上次更新失败: " : ", ";
-        text += failure.shopName + "(" + shopFailureKindNames(failure.kind).text + ")";
+        failures += failures.empty() ? "" : ", ";
+        failures += failure.shopName + "(" + shopFailureKindNames(failure.kind).text + ")";
     }
     if (report.writeFailed) {
-        text += text.empty() ? "上次更新失败: " : ", ";
-        text += "数据写入失败";
+        failures += failures.empty() ? "" : ", ";
+        failures += "数据写入失败";
     }
-    return text;
+    if (failures.empty()) {
+        return {};
+    }
+    const std::string headline =
+        report.failedShops.empty()
+            ? std::string("上次更新失败")
+            : "上次更新 " + std::to_string(report.failedShops.size()) + " 个店铺失败";
+    return headline + std::string(kHeadlineEnd) + failures;
+}
+
+std::string updateFailureHeadline(const std::string& summary) {
+    return summary.substr(0, summary.find(kHeadlineEnd));
 }
 
 }  // namespace veltrane

@@ -32,7 +32,12 @@ struct ShopFailureKindNames {
 };
 ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind);
 
-// One line for the window: "上次更新失败: 店A(网络), 店B(登录)"; empty when nothing failed.
+// What the window tells of the update (its tooltips): a headline, then each failure:
+// "上次更新 2 个店铺失败: 店A(网络), 店B(登录)", "上次更新失败: 数据写入失败"; empty when
+// nothing failed.
 std::string updateFailureSummary(const UpdateReport& report);
+// The headline of such a summary ("上次更新 2 个店铺失败"), for the countdown line; empty for
+// an empty summary.
+std::string updateFailureHeadline(const std::string& summary);
 
 }  // namespace veltrane

@@ -148,7 +148,7 @@ TEST_F(BrowserTest, AFreshLoginThenTheCaptureStoresTheShopSealed) {
     c().captureShop->click();
     ASSERT_TRUE(
         waitUntil([&] { return !notice.isEmpty() && c().tabs->currentIndex() == 0; }, kPageMs));
-    EXPECT_EQ(notice, u"添加成功!"_s);
+    EXPECT_EQ(notice, u"添加成功! 店铺: 小鹿生鲜旗舰店"_s);
     EXPECT_TRUE(waitUntil([&] { return c().captureShop->isEnabled(); }));
 
     EXPECT_EQ(folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "店铺编号"), "445566778");
@@ -200,12 +200,47 @@ TEST_F(BrowserTest, TwoShopsAreAddedOneAfterTheOtherInOneRun) {
             QTimer::singleShot(600, box, [box] { clickButton(box, u"确定"_s); });
         });
         c().captureShop->click();
-        ASSERT_TRUE(waitUntil([&] { return notice == u"添加成功!"_s; }, kPageMs));
+        ASSERT_TRUE(
+            waitUntil([&] { return notice == u"添加成功! 店铺: "_s + toQt(shop.name); }, kPageMs));
         ASSERT_TRUE(waitUntil([&] { return testing::visibleMessageBox() == nullptr; }));
         EXPECT_EQ(folder.profileValue("店铺.cfg", shop.name, "店铺编号"),
                   std::to_string(shop.mall));
     }
     EXPECT_TRUE(waitUntil([&] { return program->window().shopModel().rowCount() == 2; }));
+}
+
+TEST_F(BrowserTest, TheNavigationLabelsLeaveTheBrowserPageAndEachAddShopStartsAFreshLogin) {
+    // All with the mouse, as a user does it.
+    QTest::mouseClick(c().addShop, Qt::LeftButton);
+    ASSERT_EQ(c().tabs->currentIndex(), 3);
+    ASSERT_NE(view(), nullptr) << "the browser module did not load";
+    ASSERT_TRUE(waitForPage(base + u"/home"_s));
+    logIn();
+    const struct {
+        ClickLabel* label;
+        int page;
+    } walk[] = {{c().orderNavigation, 1}, {c().shopNavigation, 0}, {c().settingsNavigation, 2}};
+    for (int round = 0; round < 2; ++round) {
+        for (const auto& step : walk) {
+            SCOPED_TRACE(step.label->objectName().toStdString());
+            QTest::mouseClick(step.label, Qt::LeftButton);
+            EXPECT_TRUE(waitUntil([&] { return c().tabs->currentWidget()->isVisible(); }));
+            EXPECT_EQ(c().tabs->currentIndex(), step.page);
+            EXPECT_EQ(program->state().currentPage(), static_cast<Page>(step.page));
+            EXPECT_FALSE(program->window().browserWidget()->isVisible());
+            EXPECT_EQ(c().slideBar->x(), step.label->x());
+        }
+        // Back on 店铺登录, the next shop starts from the login form again.
+        QTest::mouseClick(c().shopNavigation, Qt::LeftButton);
+        ASSERT_EQ(c().tabs->currentIndex(), 0);
+        QTest::mouseClick(c().addShop, Qt::LeftButton);
+        ASSERT_EQ(c().tabs->currentIndex(), 3);
+        EXPECT_TRUE(program->window().browserWidget()->isVisible());
+        ASSERT_TRUE(waitUntil([&] { return showsLoginForm(); }, kPageMs))
+            << "the browser page still shows the earlier login";
+        EXPECT_EQ(program->browser().currentPageCookies().find("PASS_ID="), std::string::npos);
+        logIn(kSecondMall);
+    }
 }
 
 TEST_F(BrowserTest, ACaptureWithTheAddressBarOffTheBackOfficeShowsTheNotice) {

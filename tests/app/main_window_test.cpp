@@ -8,10 +8,12 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -21,12 +23,14 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
 
 #include "app/click_label.h"
 #include "app/timed_message_box.h"
+#include "app/ui_style.h"
 #include "qt_test_env.h"
 
 namespace veltrane {
@@ -82,10 +86,15 @@ const ControlCase kControls[] = {
     {u"按钮_更新订单"_s, 0, {220, 8, 144, 24}, u"一键提前更新待成团订单"_s},
     {u"透明标签_倒计时"_s, 0, {372, 8, 224, 24}, u"距离自动更新订单倒计时:"_s},
     {u"透明标签_使用次数"_s, 0, {632, 8, 288, 24}, u"当前软件已为全网用户提供: 获取数据失败!"_s},
-    {u"透明标签6"_s, 0, {928, 8, 312, 24}, u"软件使用异常?功能异常?意见反馈?点此联系作者更新!"_s},
+    {u"透明标签6"_s,  // shown once a contact link is set
+     0,
+     {928, 8, 312, 24},
+     u"软件使用异常?功能异常?意见反馈?点此联系作者更新!"_s,
+     true},
     {u"按钮1"_s, 0, {640, 0, 48, 40}, u"刷新数据库内待成团订单"_s, true},
     {u"超级列表框_店铺"_s, 0, {8, 40, 1232, 232}, {}},
     {u"分组框1"_s, 0, {8, 271, 1232, 193}, u"功能简介[v1.1.2版本]:"_s},
+    {u"透明标签_检测结果"_s, 0, {180, 271, 1060, 20}, u""_s},
     {u"编辑框1"_s,
      kInGroupBox,
      {8, 23, 1216, 160},
@@ -221,6 +230,27 @@ TEST_F(MainWindowTest, ColoursAndFonts) {
     EXPECT_EQ(control(u"图片框1"_s)->palette().color(QPalette::Window), QColor(223, 223, 223));
 }
 
+TEST_F(MainWindowTest, EmojiInNamesAreDrawnInColour) {
+    // Receivers and goods carry emoji; the window's font falls back to an installed colour
+    // emoji font for them (not to an empty box).
+    QImage picture(64, 64, QImage::Format_ARGB32);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    QFont font = windowFont();
+    font.setPixelSize(40);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(picture.rect(), Qt::AlignCenter, u"\U0001F60A"_s);
+    painter.end();
+    int coloured = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            coloured += QColor(picture.pixel(x, y)).hsvSaturation() > 100 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(coloured, 100);
+}
+
 TEST_F(MainWindowTest, NavigationMovesTheBarAndSwitchesPages) {
     const struct {
         QString label;
@@ -323,8 +353,11 @@ TEST_F(MainWindowTest, CloseAnswers) {
     EXPECT_TRUE(confirmed);
 }
 
-TEST_F(MainWindowTest, ContactLinkAsksFirst) {
+TEST_F(MainWindowTest, ContactLinkShowsOnlyWhileSetAndAsksFirst) {
+    auto* contact = control(u"透明标签6"_s);
+    EXPECT_FALSE(contact->isVisible()) << "no link, nothing to open";
     window.setContactLink(u"tencent://message/?uin=1"_s);
+    EXPECT_TRUE(contact->isVisible());
     QString title;
     whenBoxShown([&](QMessageBox* box) {
         title = box->windowTitle();
@@ -338,6 +371,85 @@ TEST_F(MainWindowTest, ContactLinkAsksFirst) {
     // Unanswered: nothing opens.
     QTest::mouseClick(control(u"透明标签6"_s), Qt::LeftButton);
     EXPECT_EQ(opened.size(), 1);
+    window.setContactLink(QString());
+    EXPECT_FALSE(contact->isVisible());
+}
+
+TEST_F(MainWindowTest, CtrlTabStepsThroughTheThreeLabelsPagesAndMovesTheBar) {
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto* tabs = control<QTabWidget>(u"选择夹1"_s);
+    const auto press = [&](bool back) {
+        QWidget* target =
+            QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : &window;
+        if (back) {
+            QTest::keyClick(target, Qt::Key_Backtab, Qt::ControlModifier | Qt::ShiftModifier);
+        } else {
+            QTest::keyClick(target, Qt::Key_Tab, Qt::ControlModifier);
+        }
+    };
+    const struct {
+        const char* what;
+        bool fromBrowserPage;
+        bool back;
+        int page;
+        int barX;
+    } steps[] = {
+        {"Ctrl+Tab", false, false, 1, 116},
+        {"Ctrl+Tab", false, false, 2, 224},
+        {"Ctrl+Tab past the last label", false, false, 0, 8},
+        {"Ctrl+Shift+Tab past the first label", false, true, 2, 224},
+        {"Ctrl+Shift+Tab", false, true, 1, 116},
+        {"Ctrl+Tab from the browser page", true, false, 2, 224},
+        {"Ctrl+Shift+Tab from the browser page", true, true, 1, 116},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.what);
+        if (step.fromBrowserPage) {
+            window.showPage(Page::kNewShop);
+            control<QLineEdit>(u"编辑框_地址栏"_s)->setFocus();
+        }
+        press(step.back);
+        EXPECT_EQ(tabs->currentIndex(), step.page);
+        EXPECT_EQ(control(u"滑动"_s)->x(), step.barX);
+    }
+}
+
+TEST_F(MainWindowTest, TheTrayMenuShowsUpdatesAndQuitsAfterTheCloseQuestion) {
+    QMenu* menu = window.trayIcon().contextMenu();
+    ASSERT_NE(menu, nullptr);
+    QStringList items;
+    for (QAction* a : menu->actions()) {
+        items << (a->isSeparator() ? u"-"_s : a->text());
+    }
+    ASSERT_EQ(items, (QStringList{u"显示窗口"_s, u"立即更新"_s, u"-"_s, u"退出"_s}));
+    const auto item = [&](int i) { return menu->actions()[i]; };
+
+    window.showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !window.isVisible(); }));
+    item(0)->trigger();
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.isMinimized());
+
+    int updates = 0;
+    QObject::connect(&window, &MainWindow::updateRequested, [&] { ++updates; });
+    item(1)->trigger();
+    EXPECT_EQ(updates, 1);
+
+    // 退出 asks what the close button asks, also with the window in the tray.
+    bool confirmed = false;
+    QObject::connect(&window, &MainWindow::closeConfirmed, [&] { confirmed = true; });
+    for (const QString& answer : {u"否(&N)"_s, u"是(&Y)"_s}) {
+        window.hide();
+        QString asked;
+        whenBoxShown([&](QMessageBox* box) {
+            asked = box->windowTitle() + u"|"_s + box->text();
+            clickButton(box, answer);
+        });
+        item(3)->trigger();
+        EXPECT_EQ(asked, u"警告|软件支持最小化到托盘!是否退出程序？退出后无法监控待成团订单!"_s);
+        EXPECT_EQ(confirmed, answer == u"是(&Y)"_s);
+    }
 }
 
 TEST_F(MainWindowTest, PopupMenusListTheirItemsInOrder) {
@@ -396,7 +508,7 @@ TEST_F(MainWindowTest, ListColumns) {
         {u"超级列表框_订单"_s,
          {u"序号"_s, u"店名"_s, u"套餐"_s, u"商品"_s, u"团号"_s, u"时间"_s, u"姓名"_s, u"电话"_s,
           u"省域"_s, u"市域"_s, u"区域"_s, u"地址"_s, u"剩余时间"_s},
-         {50, 120, 200, 100, 100, 80, 80, 100, 60, 60, 60, 200, 80}},
+         {50, 120, 150, 100, 100, 80, 80, 90, 60, 60, 60, 170, 80}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name.toStdString());
@@ -407,6 +519,95 @@ TEST_F(MainWindowTest, ListColumns) {
             EXPECT_EQ(view->columnWidth(i), c.widths[static_cast<std::size_t>(i)]);
         }
     }
+}
+
+// Rows enough for a vertical scroll bar, each cell as wide as the back office fills them.
+std::vector<OrderRow> fullOrderRows(int count) {
+    std::vector<OrderRow> rows(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        OrderRow& row = rows[static_cast<std::size_t>(i)];
+        row.number = std::to_string(i + 1);
+        row.shopName = "小鹿生鲜旗舰店";
+        row.variant = "5斤中果";
+        row.goods = "【新鲜直发】海南贵妃芒果 5斤装";
+        row.groupId = "1234567890123456";
+        row.time = "2024年6月10日15时53分37秒";
+        row.receiver = "欧阳梓萱";
+        row.mobile = "138****5678";
+        row.province = "广东省";
+        row.city = "深圳市";
+        row.district = "南山区";
+        row.address = "科技园南路123号锦绣家园12栋1203室（菜鸟驿站代收）";
+        row.timeLeft = "23时59分";
+    }
+    return rows;
+}
+
+TEST_F(MainWindowTest, AtTheSmallestSizeTheTimeLeftColumnShowsWithoutScrolling) {
+    window.orderModel().setRows(fullOrderRows(100));
+    window.navigateTo(Page::kOrders);
+    auto* list = control<QTreeView>(u"超级列表框_订单"_s);
+    ASSERT_TRUE(waitUntil([&] { return list->verticalScrollBar()->isVisible(); }, 30000));
+    EXPECT_EQ(list->horizontalScrollBar()->maximum(), 0);
+    QHeaderView* header = list->header();
+    EXPECT_EQ(header->visualIndex(12), 12) << "剩余时间 stays the last column";
+    EXPECT_LE(header->sectionViewportPosition(12) + header->sectionSize(12),
+              list->viewport()->width());
+}
+
+TEST_F(MainWindowTest, TheWindowCanBeEnlargedAndTheListsGrowWithIt) {
+    ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }));
+    EXPECT_EQ(window.minimumSize(), window.size()) << "the default is the smallest size";
+    EXPECT_EQ(window.maximumSize(), QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX));
+    EXPECT_TRUE(window.windowFlags() & Qt::WindowMaximizeButtonHint);
+    const QSize smallest = window.size();
+
+    window.resize(smallest + QSize(300, 200));
+    ASSERT_TRUE(waitUntil([&] { return window.size() == smallest + QSize(300, 200); }));
+    const struct {
+        QString name;
+        QRect geometry;
+    } grown[] = {
+        {u"选择夹1"_s, {8, 40, 1548, 688}},         {u"超级列表框_店铺"_s, {8, 40, 1532, 432}},
+        {u"分组框1"_s, {8, 471, 1532, 193}},        {u"编辑框1"_s, {8, 23, 1516, 160}},
+        {u"超级列表框_订单"_s, {8, 32, 1532, 632}}, {u"编辑框_地址栏"_s, {82, 4, 1236, 24}},
+        {u"按钮_浏览"_s, {1321, 4, 45, 24}},        {u"按钮_新增店铺"_s, {1367, 4, 176, 24}},
+        {u"按钮_订单_筛选"_s, {1104, 5, 136, 24}},  // the others keep their places
+        {u"透明标签6"_s, {928, 8, 312, 24}},
+    };
+    for (const auto& c : grown) {
+        EXPECT_EQ(control(c.name)->geometry(), c.geometry) << c.name.toStdString();
+    }
+    window.showPage(Page::kNewShop);  // the browser, made now, takes the grown size at once
+    EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1538, 635));
+
+    window.resize(600, 300);  // not below the smallest size
+    ASSERT_TRUE(waitUntil([&] { return window.size() == smallest; }));
+    EXPECT_EQ(control(u"超级列表框_订单"_s)->geometry(), QRect(8, 32, 1232, 432));
+    EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1238, 435));
+}
+
+TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextInATip) {
+    window.orderModel().setRows(fullOrderRows(3));
+    window.navigateTo(Page::kOrders);
+    auto* list = control<QTreeView>(u"超级列表框_订单"_s);
+    QAbstractItemModel* model = list->model();
+    const auto tipOver = [&](int column) {
+        QToolTip::hideText();  // the tip goes after a short delay
+        EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }, 30000));
+        const QPoint at = list->visualRect(model->index(1, column)).center();
+        QHelpEvent hover(QEvent::ToolTip, at, list->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(list->viewport(), &hover);
+        return QToolTip::isVisible() ? QToolTip::text() : QString();
+    };
+    EXPECT_EQ(tipOver(11), u"科技园南路123号锦绣家园12栋1203室（菜鸟驿站代收）"_s);
+    EXPECT_EQ(tipOver(3), u"【新鲜直发】海南贵妃芒果 5斤装"_s);
+    EXPECT_EQ(tipOver(5), u"2024年6月10日15时53分37秒"_s);
+    EXPECT_EQ(tipOver(4), u"1234567890123456"_s);
+    EXPECT_EQ(tipOver(0), QString()) << "a text that fits has no tip";
+    EXPECT_EQ(tipOver(12), QString());
+    list->setColumnWidth(11, 600);  // wide enough now
+    EXPECT_EQ(tipOver(11), QString());
 }
 
 TEST_F(MainWindowTest, OrderListShowsGbkRowsWithCheckBoxes) {

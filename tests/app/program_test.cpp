@@ -5,12 +5,18 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDesktopServices>
+#include <QHeaderView>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPalette>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <QTreeView>
@@ -30,6 +36,7 @@
 #include "links/share_link.h"
 #include "orders/order_record.h"
 #include "orders/order_store.h"
+#include "orders/order_time_left.h"
 #include "qr/qr_error.h"
 #include "qt_test_env.h"
 #include "tests/qr/qr_samples.h"
@@ -45,6 +52,8 @@ using testing::waitUntil;
 using testing::whenBoxShown;
 
 constexpr long long kDeerMall = 445566778;
+// The longest wait for a state the program reaches by itself (a loaded machine is slow).
+constexpr int kStateMs = 30000;
 
 // The text of the one QR symbol in the picture, if zbar finds one.
 std::optional<std::string> decodeQr(const QPixmap& pixmap) {
@@ -90,22 +99,35 @@ class ProgramTest : public ::testing::Test {
             EXPECT_TRUE(program->finish());
             program.reset();
         }
+        // The notices outlive the program that drew them; the next test starts without.
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* notice = qobject_cast<NoticePopup*>(w)) {
+                notice->close();
+            }
+        }
     }
 
     // Starts the program and waits for the end of its start-up (the countdown ticks).
     void startProgram() {
         program = std::make_unique<Program>(folder.gbk());
         program->start();
-        ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, 15000));
+        ASSERT_TRUE(waitUntil([&] { return c().countdownTimer->isActive(); }, kStateMs));
     }
 
     void updateOrders(int expectedRows) {
         c().updateOrders->click();
         ASSERT_TRUE(waitUntil(
-            [&] { return program->window().orderModel().rowCount() == expectedRows; }, 15000));
+            [&] { return program->window().orderModel().rowCount() == expectedRows; }, kStateMs));
     }
 
     const MainWindowControls& c() { return program->window().controls(); }
+
+    // The link of the order list's row (store order), as the system browser gets it.
+    QString shareLinkOfRow(int row) {
+        const OrderRow order = *program->state().orderRow(row);
+        return toQt(shareLinkFor(base, folder.profileValue("店铺.cfg", order.shopName, "店铺编号"),
+                                 order.groupId));
+    }
 
     DataFolder folder;
     std::string base;
@@ -137,10 +159,90 @@ TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
 TEST_F(ProgramTest, TheUpdateButtonBringsTheOrdersAndTheCountersIn) {
     startProgram();
     updateOrders(5);
-    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[5/5]"_s);
-    EXPECT_EQ(folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "等待成团"), "3");
-    ASSERT_TRUE(waitUntil([&] { return c().updateOrders->isEnabled(); }));
+    // Rows, counter label and stored counters each reach their place on their own turn.
+    EXPECT_TRUE(
+        waitUntil([&] { return c().orderNavigation->text() == u"待团订单[5/5]"_s; }, kStateMs))
+        << c().orderNavigation->text().toStdString();
+    EXPECT_TRUE(waitUntil(
+        [&] { return folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "等待成团") == "3"; },
+        kStateMs));
+    ASSERT_TRUE(waitUntil([&] { return c().updateOrders->isEnabled(); }, kStateMs));
     EXPECT_TRUE(c().countdownTimer->isActive());
+}
+
+TEST_F(ProgramTest, AFailedUpdateTurnsTheCountdownLineIntoAWarningWhoseTipNamesTheShops) {
+    startProgram();
+    EXPECT_TRUE(
+        waitUntil([&] { return c().countdown->text().startsWith(u"距离自动更新"_s); }, kStateMs));
+    sim::SimFault down;
+    down.status = 503;
+    folder.sim().setFault(sim::SimEndpoint::OrderList, down);
+    c().updateOrders->click();
+    const QString failed = u"上次更新 2 个店铺失败, "_s;
+    ASSERT_TRUE(waitUntil([&] { return c().countdown->text().startsWith(failed); }, kStateMs))
+        << c().countdown->text().toStdString();
+    EXPECT_TRUE(c().countdown->text().endsWith(u" 秒后重试"_s));
+    EXPECT_EQ(c().countdown->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+    const QString tip = c().countdown->toolTip();
+    EXPECT_TRUE(
+        tip.contains(u"上次更新 2 个店铺失败: 小鹿生鲜旗舰店(服务器), 云朵家居专营店(服务器)"_s))
+        << tip.toStdString();
+    EXPECT_EQ(c().shopList->toolTip(), tip);
+
+    // The next update that goes through brings the countdown back.
+    folder.sim().clearFaults();
+    c().updateOrders->click();
+    ASSERT_TRUE(waitUntil(
+        [&] { return c().countdown->text().startsWith(u"距离自动更新订单倒计时: "_s); }, kStateMs))
+        << c().countdown->text().toStdString();
+    EXPECT_EQ(c().countdown->toolTip(), QString());
+}
+
+TEST_F(ProgramTest, TheOnlineCheckEndsWithItsResultLine) {
+    startProgram();
+    // The start-up's own check has its line too.
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(c().checkResult->text().endsWith(u": 有效 2, 已失效 0, 未连通 0"_s))
+        << c().checkResult->text().toStdString();
+
+    sim::SimFault gone;
+    gone.reset = true;
+    gone.times = 1;  // one of the two shops gets no answer
+    folder.sim().setFault(sim::SimEndpoint::MallInfo, gone);
+    c().checkResult->clear();
+    QTest::mouseClick(c().checkOnline, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(QRegularExpression(u"^在线检测 \\d\\d:\\d\\d: 有效 1, 已失效 0, 未连通 1$"_s)
+                    .match(c().checkResult->text())
+                    .hasMatch())
+        << c().checkResult->text().toStdString();
+    EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+}
+
+TEST_F(ProgramTest, AClickOnTheNewOrderNoticeShowsTheWindowOnTheOrderPage) {
+    startProgram();
+    // The tray menu's 立即更新 starts the update, from the tray as the window is in it.
+    program->window().showMinimized();
+    ASSERT_TRUE(waitUntil([&] { return !program->window().isVisible(); }));
+    QAction* updateNow = menuItem(program->window().trayIcon().contextMenu(), u"立即更新"_s);
+    ASSERT_NE(updateNow, nullptr);
+    updateNow->trigger();
+    ASSERT_TRUE(
+        waitUntil([&] { return program->window().orderModel().rowCount() == 5; }, kStateMs));
+    // No tray under the test platform: the program draws the notice.
+    NoticePopup* notice = nullptr;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            notice = topLevel<NoticePopup>();
+            return notice != nullptr;
+        },
+        kStateMs));
+    EXPECT_FALSE(program->window().isVisible());
+    QTest::mouseClick(notice, Qt::LeftButton);
+    EXPECT_TRUE(program->window().isVisible());
+    EXPECT_FALSE(program->window().isMinimized());
+    EXPECT_EQ(c().tabs->currentIndex(), 1);
+    EXPECT_EQ(c().slideBar->x(), c().orderNavigation->x());
 }
 
 TEST_F(ProgramTest, ClosingDuringAnUpdateEndsWithinSecondsWithTheFilesIntact) {
@@ -333,9 +435,7 @@ TEST_F(ProgramTest, ADoubleClickOnAnOrderOpensItsLinkOnlyAfterOk) {
     startProgram();
     updateOrders(5);
     program->window().navigateTo(Page::kOrders);
-    const OrderRow row = *program->state().orderRow(3);
-    const QString link = toQt(
-        shareLinkFor(base, folder.profileValue("店铺.cfg", row.shopName, "店铺编号"), row.groupId));
+    const QString link = shareLinkOfRow(3);
     QTreeView* list = c().orderList;
     const QPoint onRow = list->visualRect(list->model()->index(3, 2)).center();
 
@@ -352,6 +452,105 @@ TEST_F(ProgramTest, ADoubleClickOnAnOrderOpensItsLinkOnlyAfterOk) {
         EXPECT_EQ(catcher.opened, answer == u"确定"_s ? QStringList{link} : QStringList{})
             << answer.toStdString();
     }
+}
+
+TEST_F(ProgramTest, AMinutesCountWhileADoubleClickAsksOpensThatOrderAndKeepsItChosen) {
+    startProgram();
+    updateOrders(5);
+    program->window().navigateTo(Page::kOrders);
+    const OrderRow row = *program->state().orderRow(3);
+    const QString link = shareLinkOfRow(3);
+    // The rows as a minute after the reload: their time left is out of date.
+    program->state().updateOrderRows([](OrderRow& stale) {
+        stale.timeLeft = "1时0分";
+        return true;
+    });
+
+    QTreeView* list = c().orderList;
+    const QPoint onRow = list->visualRect(list->model()->index(3, 2)).center();
+    LinkCatcher catcher;
+    bool counted = false;
+    whenBoxShown([&](QMessageBox* box) {
+        counted = refreshOrderTimeLeft(program->context());
+        clickButton(box, u"确定"_s);
+    });
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, onRow);
+    ASSERT_TRUE(counted);
+    EXPECT_EQ(program->state().orderRow(3)->timeLeft, row.timeLeft);  // brought up to date
+    EXPECT_EQ(catcher.opened, QStringList{link});
+    EXPECT_EQ(program->state().currentOrderRow(), 3);
+    EXPECT_EQ(list->currentIndex().row(), 3);
+    EXPECT_TRUE(list->selectionModel()->isRowSelected(3));
+}
+
+TEST_F(ProgramTest, TheGoodsComboTheFilterBoxAndItsButtonNarrowTheList) {
+    startProgram();
+    updateOrders(5);
+    program->window().navigateTo(Page::kOrders);
+    QAbstractItemModel* model = c().orderList->model();
+    const auto shown = [&](int column) {
+        QStringList texts;
+        for (int row = 0; row < model->rowCount(); ++row) {
+            texts << model->data(model->index(row, column)).toString();
+        }
+        return texts;
+    };
+    QComboBox* combo = c().goodsFilter;
+    ASSERT_GE(combo->count(), 2);
+    EXPECT_EQ(combo->itemText(0), u"全部商品"_s);
+
+    // The second entry, chosen with the keyboard: only its goods show.
+    combo->setFocus();
+    QTest::keyClick(combo, Qt::Key_Down);
+    const QString goods = combo->itemText(1);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return model->rowCount() > 0 && model->rowCount() < 5 &&
+                   shown(3) == QStringList(model->rowCount(), goods);
+        },
+        30000));
+    const int ofGoods = model->rowCount();
+    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[%1/5]"_s.arg(ofGoods));
+
+    // A city typed in the filter box narrows the list on Enter, not before.
+    const QString city = model->data(model->index(0, 9)).toString();
+    QInputMethodEvent typed;  // Chinese arrives through the input method
+    typed.setCommitString(city);
+    QApplication::sendEvent(c().orderFilter, &typed);
+    QTest::keyClick(c().orderFilter, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return shown(9) == QStringList(model->rowCount(), city) &&
+                   c().orderNavigation->text() == u"待团订单[%1/5]"_s.arg(model->rowCount());
+        },
+        30000));
+
+    // The box emptied and the button: every order of the goods again.
+    QTest::keyClick(c().orderFilter, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(c().orderFilter, Qt::Key_Backspace);
+    QTest::mouseClick(c().filterOrders, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == ofGoods; }, 30000));
+
+    // The top entry: every order.
+    QTest::keyClick(combo, Qt::Key_Up);
+    ASSERT_TRUE(waitUntil([&] { return model->rowCount() == 5; }, 30000));
+    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[5/5]"_s);
+}
+
+TEST_F(ProgramTest, ColumnWidthsTheUserSetsComeBackAfterARestart) {
+    startProgram();
+    c().orderList->header()->resizeSection(11, 260);  // as a drag on the title's edge does
+    whenBoxShown([](QMessageBox* box) { clickButton(box, u"是(&Y)"_s); });
+    ASSERT_TRUE(program->window().close());
+    ASSERT_TRUE(program->finish());
+    program.reset();
+    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "订单列宽"),
+              "50,120,150,100,100,80,80,90,60,60,60,260,80");
+
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return c().orderList->columnWidth(11) == 260; }, 30000));
+    EXPECT_EQ(c().orderList->columnWidth(2), 150);
 }
 
 TEST_F(ProgramTest, AQrErrorShowsTheReportSavesTheSettingsAndEndsTheProgram) {

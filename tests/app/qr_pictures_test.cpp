@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <zbar.h>
 
@@ -276,9 +277,11 @@ class SheetCommandTest : public ::testing::Test {
             rows[i].goods = std::to_string(50 + i) + "[拖鞋]";
             rows[i].groupId = std::to_string(7000 + i);
             rows[i].time = "2024年6月10日" + std::to_string(i + 1) + "时";
+            rows[i].placedAt = 1717952400 + i * 3600;  // 2024-06-10 1:00 China time, 2:00, ...
             rows[i].checked = i != 1;
         }
         rows[3].time = "";
+        rows[3].placedAt.reset();
         window.setOrderRows(rows);
     }
 
@@ -310,7 +313,7 @@ TEST_F(SheetCommandTest, CheckedRowsBecomeCaptionedCodes) {
                                              asked = suggested;
                                              return chosen;
                                          }));
-    EXPECT_EQ(asked, u"待成团订单二维码.pdf"_s);
+    EXPECT_EQ(asked, u"甲店_7000等3单.pdf"_s);  // the first checked order names it
     const std::vector<QImage> pages = renderPdf(chosen + u".pdf"_s, folder.path());
     ASSERT_EQ(pages.size(), 1u);
     std::multiset<std::string> links;
@@ -320,6 +323,28 @@ TEST_F(SheetCommandTest, CheckedRowsBecomeCaptionedCodes) {
     EXPECT_EQ(decodeAll(pages[0]), links);
     ASSERT_EQ(fakes.messages.shownTexts().size(), 1u);
     EXPECT_TRUE(fakes.messages.shownTexts()[0].starts_with("已保存3个订单的二维码："));
+}
+
+TEST_F(SheetCommandTest, TheQrWindowSavesUnderTheCurrentOrdersShopAndGroup) {
+    window.setCurrentOrderRow(2);
+    QString suggested;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (auto* qr = qobject_cast<QrWindow*>(w); qr != nullptr && qr->isVisible()) {
+                poll.stop();
+                qr->savePicture();
+                qr->reject();
+            }
+        }
+    });
+    poll.start();
+    showOrderQr(context, nullptr, [&](QWidget*, const QString& name) {
+        suggested = name;
+        return QString();  // cancelled
+    });
+    EXPECT_EQ(suggested, u"甲店_7002.png"_s);
 }
 
 TEST_F(SheetCommandTest, SaysWhenNothingIsCheckedOrTheFileCannotBeWritten) {

@@ -1,6 +1,8 @@
 #include <QApplication>
 #include <QClipboard>
+#include <QLabel>
 #include <QTest>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -9,6 +11,7 @@
 
 #include "app/qt_shell.h"
 #include "app/qt_sound.h"
+#include "app/qt_text.h"
 #include "app/timed_message_box.h"
 #include "qt_test_env.h"
 #include "resources/embedded_data.h"
@@ -93,6 +96,58 @@ TEST(QtShell, ClipboardFromAWorkerArrivesOnTheGuiThread) {
         [] { return QGuiApplication::clipboard()->text() == u"https://a/b"_s; }));
 }
 
+TEST(QtShell, ALinkNoBrowserTakesGoesToTheClipboardWithANotice) {
+    TimedMessenger messenger;
+    QStringList handed;
+    bool browserThere = false;
+    QtShell shell(&messenger, [&](const QUrl& url) {
+        handed << url.toString();
+        return browserThere;
+    });
+    const QString first = u"https://m.test/group310.html?group_order_id=1"_s;
+    const QString second = u"https://m.test/group310.html?group_order_id=2"_s;
+    const struct {
+        const char* what;
+        QStringList links;
+        QString clipboard;
+        QString notice;
+    } cases[] = {
+        {"one link",
+         {first},
+         first,
+         u"没有找到可以打开链接的浏览器,链接已复制到剪贴板,请粘贴到浏览器中打开:\r\n"_s + first},
+        {"links opened in one go share one notice",
+         {first, second},
+         first + u"\r\n"_s + second + u"\r\n"_s,
+         u"没有找到可以打开链接的浏览器,2个链接已复制到剪贴板(每行一个),请粘贴到浏览器中打开。"_s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        handed.clear();
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        QStringList notices;
+        testing::whenBoxShown([&](QMessageBox* box) {
+            notices << box->windowTitle() + u"|"_s + box->text();
+            testing::clickButton(box, u"确定"_s);
+        });
+        for (const QString& link : c.links) {
+            shell.openLink(fromQt(link));
+        }
+        EXPECT_EQ(handed, c.links) << "each link is offered to the system first";
+        ASSERT_TRUE(testing::waitUntil([&] { return !notices.isEmpty(); }));
+        EXPECT_EQ(notices, QStringList{u"打开链接|"_s + c.notice});
+        EXPECT_EQ(QGuiApplication::clipboard()->text(), c.clipboard);
+    }
+
+    // A browser that takes the link: no notice, the clipboard as it was.
+    browserThere = true;
+    QGuiApplication::clipboard()->setText(u"before"_s);
+    shell.openLink(fromQt(first));
+    QApplication::processEvents();
+    EXPECT_EQ(testing::visibleMessageBox(), nullptr);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_s);
+}
+
 TEST(TimedMessenger, ShowsTheWorkflowsGbkMessages) {
     TimedMessenger messenger;
     QString title, text;
@@ -107,6 +162,24 @@ TEST(TimedMessenger, ShowsTheWorkflowsGbkMessages) {
     EXPECT_EQ(messenger.showTimedMessage(message), kResultOk);
     EXPECT_EQ(text, u"添加成功!"_s);
     EXPECT_EQ(title, u"友情提醒"_s);
+
+    // A shop name is shown as it is named, never read as markup.
+    QLabel* shown = nullptr;
+    QString shownText;
+    testing::whenBoxShown([&](QMessageBox* box) {
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().contains(u"店铺"_s)) {
+                shown = label;
+                shownText = label->text();
+                EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            }
+        }
+        testing::clickButton(box, u"确定"_s);
+    });
+    message.text = "添加成功! 店铺: <b>店</b><img src=x>";
+    messenger.showTimedMessage(message);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shownText, u"添加成功! 店铺: <b>店</b><img src=x>"_s);
 }
 
 }  // namespace

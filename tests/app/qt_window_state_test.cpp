@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
@@ -20,6 +21,7 @@
 
 #include "app/click_label.h"
 #include "app/main_window.h"
+#include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
 #include "qt_test_env.h"
 
@@ -27,6 +29,7 @@ namespace veltrane {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
+using testing::waitUntil;
 
 std::vector<OrderRow> orders(int count, const std::string& shop = "店一") {
     std::vector<OrderRow> rows(static_cast<std::size_t>(count));
@@ -171,14 +174,16 @@ TEST_F(QtWindowStateTest, UserChecksOnAListAlreadyReplacedAreDropped) {
     EXPECT_EQ(state.checkedOrderRows().size(), 1u);
 }
 
-// Rows 1-4 with 300 s, unknown, -5 s and 100 s left; the last two warn, the second is new.
+// Rows 1-4 with 300 s, unknown, -5 s and 100 s left; the third has expired, the fourth warns,
+// the second is new.
 std::vector<OrderRow> timedOrders() {
     std::vector<OrderRow> rows = orders(4);
     const std::optional<std::int64_t> left[] = {300, std::nullopt, -5, 100};
     for (std::size_t i = 0; i < rows.size(); ++i) {
         rows[i].secondsLeft = left[i];
-        rows[i].warn = i >= 2;
     }
+    rows[2].expired = true;
+    rows[3].warn = true;
     rows[1].isNew = true;
     return rows;
 }
@@ -191,19 +196,30 @@ QStringList shownNumbers(QAbstractItemModel* model) {
     return numbers;
 }
 
-TEST_F(QtWindowStateTest, WarningRowsAreColouredAndNewRowsBold) {
+TEST_F(QtWindowStateTest, WarningRowsAreRedExpiredRowsGreyAndNewRowsBold) {
     state.setOrderRows(timedOrders());
     settle();
     QAbstractItemModel* model = c().orderList->model();
     EXPECT_EQ(model->columnCount(), 13);
     EXPECT_EQ(model->headerData(12, Qt::Horizontal).toString(), u"剩余时间"_s);
-    EXPECT_EQ(c().orderList->columnWidth(12), 80);
-    EXPECT_EQ(c().orderList->columnWidth(11), 200);
+    const struct {
+        QColor background;  // invalid: the list's own
+        QColor text;
+    } looks[] = {
+        {{}, {}},
+        {{}, {}},
+        {QColor(232, 232, 232), QColor(128, 128, 128)},
+        {QColor(255, 215, 215), QColor(176, 0, 0)},
+    };
     for (int row = 0; row < 4; ++row) {
-        const QVariant background = model->data(model->index(row, 12), Qt::BackgroundRole);
-        EXPECT_EQ(background.isValid(), row >= 2) << row;
-        if (background.isValid()) {
-            EXPECT_EQ(background.value<QBrush>().color(), kWarningRowColor);
+        for (int column : {1, 12}) {
+            const QVariant background = model->data(model->index(row, column), Qt::BackgroundRole);
+            const QVariant text = model->data(model->index(row, column), Qt::ForegroundRole);
+            EXPECT_EQ(background.isValid() ? background.value<QBrush>().color() : QColor(),
+                      looks[row].background)
+                << row;
+            EXPECT_EQ(text.isValid() ? text.value<QBrush>().color() : QColor(), looks[row].text)
+                << row;
         }
         const QVariant font = model->data(model->index(row, 3), Qt::FontRole);
         EXPECT_EQ(font.isValid() && font.value<QFont>().bold(), row == 1) << row;
@@ -219,20 +235,20 @@ TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStore
 
     header->sectionClicked(3);  // another title: nothing
     EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
-    header->sectionClicked(12);
-    EXPECT_EQ(shownNumbers(model), (QStringList{u"3"_s, u"4"_s, u"1"_s, u"2"_s}));
+    header->sectionClicked(12);  // the savable ones, least first; unknown; expired
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"4"_s, u"1"_s, u"2"_s, u"3"_s}));
     EXPECT_TRUE(header->isSortIndicatorShown());
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::AscendingOrder);
 
     // What the user does on the sorted view reaches the rows in store order.
     model->setData(model->index(0, 0), Qt::Checked, Qt::CheckStateRole);
     ASSERT_EQ(state.checkedOrderRows().size(), 1u);
-    EXPECT_EQ(state.checkedOrderRows()[0].number, "3");
+    EXPECT_EQ(state.checkedOrderRows()[0].number, "4");
     c().orderList->setCurrentIndex(model->index(1, 3));
-    EXPECT_EQ(state.currentOrderRow(), 3);
-    state.setCurrentOrderRow(0);
+    EXPECT_EQ(state.currentOrderRow(), 0);
+    state.setCurrentOrderRow(2);
     settle();
-    EXPECT_EQ(c().orderList->currentIndex().row(), 2);
+    EXPECT_EQ(c().orderList->currentIndex().row(), 3);
 
     // New rows from a worker are shown sorted as well.
     std::thread worker([this] {
@@ -242,14 +258,127 @@ TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStore
     });
     worker.join();
     settle();
-    EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"3"_s, u"4"_s, u"2"_s}));
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"4"_s, u"2"_s, u"1"_s, u"3"_s}));
 
     header->sectionClicked(12);
-    EXPECT_EQ(shownNumbers(model), (QStringList{u"4"_s, u"3"_s, u"1"_s, u"2"_s}));
+    EXPECT_EQ(shownNumbers(model), (QStringList{u"4"_s, u"2"_s, u"3"_s, u"1"_s}));
     EXPECT_EQ(header->sortIndicatorOrder(), Qt::DescendingOrder);
     header->sectionClicked(12);
     EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+// 200 orders, the first with 20000 seconds left and each later one a minute less.
+std::vector<OrderRow> manyTimedOrders() {
+    std::vector<OrderRow> rows = orders(200);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].secondsLeft = 20000 - static_cast<std::int64_t>(i) * 60;
+        rows[i].timeLeft = std::to_string(*rows[i].secondsLeft / 60) + "分";
+        rows[i].address = "某路" + std::to_string(i) + "号";
+    }
+    return rows;
+}
+
+// What the view shows of the list: the current row (store order), the selected rows (store
+// order), the scroll bars' positions.
+struct ViewPlace {
+    int current;
+    std::vector<int> selected;
+    int across;
+    int down;
+    bool operator==(const ViewPlace&) const = default;
+};
+
+void PrintTo(const ViewPlace& place, std::ostream* out) {
+    *out << "current " << place.current << ", selected";
+    for (const int row : place.selected) {
+        *out << " " << row;
+    }
+    *out << ", scrolled " << place.across << " across, " << place.down << " down";
+}
+
+ViewPlace placeOf(QTreeView* view, OrderTableModel& model) {
+    ViewPlace place{model.storeRow(view->currentIndex().row()),
+                    {},
+                    view->horizontalScrollBar()->value(),
+                    view->verticalScrollBar()->value()};
+    for (const QModelIndex& row : view->selectionModel()->selectedRows()) {
+        place.selected.push_back(model.storeRow(row.row()));
+    }
+    return place;
+}
+
+TEST_F(QtWindowStateTest, TheMinutesCountAndSortingLeaveCurrentRowSelectionChecksAndScrolling) {
+    QTreeView* list = c().orderList;
+    QAbstractItemModel* model = list->model();
+    window.navigateTo(Page::kOrders);
+    state.setOrderRows(manyTimedOrders());
+    settle();
+    list->setColumnWidth(11, 500);  // wider than the view: it scrolls across
+    model->setData(model->index(7, 0), Qt::Checked, Qt::CheckStateRole);
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      list->visualRect(model->index(3, 2)).center());
+    ASSERT_TRUE(waitUntil([&] { return list->horizontalScrollBar()->maximum() > 0; }, 30000));
+    list->verticalScrollBar()->setValue(2);
+    list->horizontalScrollBar()->setValue(list->horizontalScrollBar()->maximum());
+    const ViewPlace before = placeOf(list, window.orderModel());
+    ASSERT_EQ(before.current, 3);
+    ASSERT_GT(before.across, 0);
+
+    // The minute's count: every row changes, from the GUI thread and from a worker.
+    const auto oneMinuteLater = [](OrderRow& row) {
+        *row.secondsLeft -= 60;
+        row.timeLeft = std::to_string(*row.secondsLeft / 60) + "分";
+        return true;
+    };
+    state.updateOrderRows(oneMinuteLater);
+    EXPECT_EQ(placeOf(list, window.orderModel()), before);
+    std::thread worker([&] { state.updateOrderRows(oneMinuteLater); });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return model->data(model->index(3, 12)).toString() == u"328分"_s; },
+                          30000));
+    EXPECT_EQ(placeOf(list, window.orderModel()), before);
+    EXPECT_EQ(state.currentOrderRow(), 3);
+    ASSERT_EQ(state.checkedOrderRows().size(), 1u);
+    EXPECT_EQ(state.checkedOrderRows()[0].number, "8");
+
+    // A click on the 剩余时间 title sorts under the view: the rows move, the view stays put.
+    QHeaderView* header = list->header();
+    const int title = header->sectionViewportPosition(kTimeLeftColumn) + 20;
+    ASSERT_LT(title, header->width()) << "the title is in sight";
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, QPoint(title, header->height() / 2));
+    ASSERT_EQ(window.orderModel().timeLeftSort(), std::optional<bool>(true));
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"200"_s);
+    EXPECT_EQ(placeOf(list, window.orderModel()), before);
+    // In the sorted view a count that moves rows keeps the current order current.
+    state.updateOrderRows([](OrderRow& row) {
+        if (row.number == "4") {
+            *row.secondsLeft = 1;  // now the least time left
+        }
+        return row.number == "4";
+    });
+    EXPECT_EQ(model->data(model->index(0, 0)).toString(), u"4"_s);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(state.currentOrderRow(), 3);
+    EXPECT_EQ(list->horizontalScrollBar()->value(), before.across);
+}
+
+TEST_F(QtWindowStateTest, ColumnWidthsGoBothWaysBetweenTheListAndTheState) {
+    QTreeView* list = c().orderList;
+    EXPECT_TRUE(state.orderColumnWidths().empty()) << "none set yet";
+    list->header()->resizeSection(11, 260);  // as a drag on the title's edge does
+    std::vector<int> widths = state.orderColumnWidths();
+    ASSERT_EQ(widths.size(), 13u);
+    EXPECT_EQ(widths[11], 260);
+    EXPECT_EQ(widths[0], 50);
+
+    std::thread worker([this] {
+        state.setOrderColumnWidths({40, 100, 140, 100, 100, 80, 80, 90, 60, 60, 60, 150, 90});
+    });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return list->columnWidth(12) == 90; }, 30000));
+    EXPECT_EQ(list->columnWidth(0), 40);
+    EXPECT_EQ(list->columnWidth(11), 150);
 }
 
 TEST_F(QtWindowStateTest, OutOfRangeWritesChangeNothing) {

@@ -3,11 +3,19 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QLocalSocket>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
+
+#include "app/main_window.h"
+#include "app/timed_message_box.h"
+#include "app/window_call.h"
+#include "qt_test_env.h"
 
 namespace veltrane {
 namespace {
@@ -61,6 +69,42 @@ TEST(SingleInstanceLock, NamesWithSlashesStayInTheLockFolder) {
     SingleInstanceLock lock;
     ASSERT_EQ(lock.acquire(QStringLiteral("../escaped"), folder.path()), InstanceLock::kTaken);
     EXPECT_TRUE(QFile::exists(folder.filePath(QStringLiteral(".._escaped.lock"))));
+}
+
+TEST(WindowCall, ASecondStartBringsTheRunningWindowBackFromTheTray) {
+    QTemporaryDir folder;
+    EXPECT_FALSE(callRunningWindow(kName, folder.path(), 200)) << "nobody listens yet";
+    // A socket left by a copy that crashed does not keep the next one from listening.
+    QFile stale(windowCallPath(kName, folder.path()));
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+    stale.close();
+
+    TimedMessenger messages;
+    MainWindow window(messages);
+    window.showMinimized();
+    ASSERT_TRUE(testing::waitUntil([&] { return !window.isVisible(); }));
+    const auto listener = listenForWindowCalls(window, kName, folder.path());
+    ASSERT_TRUE(listener->listening()) << listener->problem().toStdString();
+
+    // The second copy calls from its own process; a thread stands in for it here.
+    bool called = false;
+    std::thread second([&] { called = callRunningWindow(kName, folder.path()); });
+    ASSERT_TRUE(testing::waitUntil([&] { return window.isVisible(); }, 30000));
+    second.join();
+    EXPECT_TRUE(called);
+    EXPECT_FALSE(window.isMinimized());
+
+    // Anything but the call changes nothing.
+    QSignalSpy calls(listener.get(), &WindowCallListener::showWindowCalled);
+    QLocalSocket other;
+    other.connectToServer(windowCallPath(kName, folder.path()));
+    ASSERT_TRUE(other.waitForConnected(5000));
+    other.write("hide\n");
+    other.waitForBytesWritten(5000);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return other.state() == QLocalSocket::UnconnectedState; }, 30000));
+    EXPECT_EQ(calls.count(), 0);
+    messages.shutDown();
 }
 
 }  // namespace

@@ -112,11 +112,15 @@ TEST_F(TimedMessageTest, AWorkflowNoticeWithItsDefaultsStaysFiveSecondsThenTimes
     EXPECT_EQ(box->icon(), QMessageBox::NoIcon);
     // Wide enough for its title beside the title bar's icon and buttons.
     EXPECT_GE(box->width(), box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100);
-    // Seen a little after it was shown: still up 4 s later, gone within the next 3 s.
-    QTest::qWait(4000);
-    EXPECT_NE(visibleMessageBox(), nullptr) << "closed before its five seconds";
+    // Up on a five-second time-out of its own, then gone by itself (however loaded the
+    // machine, the time-out is what decides, not when this test looks).
+    auto* timeOut = box->findChild<QTimer*>(QLatin1String(kTimeOutTimerName));
+    ASSERT_NE(timeOut, nullptr);
+    EXPECT_EQ(timeOut->interval(), 5000);
+    EXPECT_TRUE(timeOut->isSingleShot());
+    EXPECT_TRUE(timeOut->isActive());
     EXPECT_EQ(result, -1);
-    ASSERT_TRUE(waitUntil([&] { return result != -1; }, 3000));
+    ASSERT_TRUE(waitUntil([&] { return result != -1; }, 30000));
     worker.join();
     EXPECT_EQ(result, kResultTimedOut);
     EXPECT_EQ(visibleMessageBox(), nullptr);

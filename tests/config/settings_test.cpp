@@ -57,6 +57,40 @@ TEST(Settings, SavingKeepsTheOtherEntriesOfTheFile) {
     EXPECT_EQ(stored(app, "更新特征"), "北京");
 }
 
+TEST(Settings, TheOrderListsColumnWidthsComeBackOnlyWhenUsable) {
+    const std::string thirteen = "50,120,150,100,100,80,80,90,60,60,60,260,80";
+    const struct {
+        std::string stored;
+        std::vector<int> loaded;
+    } cases[] = {
+        {thirteen, {50, 120, 150, 100, 100, 80, 80, 90, 60, 60, 60, 260, 80}},
+        {"8,8,8,8,8,8,8,8,8,8,8,8,4000", {8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 8, 4000}},
+        {"", {}},
+        {"50,120,150", {}},                                   // too few
+        {thirteen + ",80", {}},                               // too many
+        {"7,8,8,8,8,8,8,8,8,8,8,8,8", {}},                    // too narrow
+        {"8,8,8,8,8,8,8,8,8,8,8,8,4001", {}},                 // too wide
+        {"50,120,150,100,100,80,80,90,60,60,60,-26,80", {}},  // a sign
+        {"50,120,150,100,100,80,80,90,60,60,60,2 6,80", {}},  // a blank
+        {"50,120,150,100,100,80,80,90,60,60,60,,80", {}},     // a gap
+        {"50,120,150,100,100,80,80,90,60,60,60,99999999999,80", {}},
+    };
+    for (const auto& c : cases) {
+        AppFixture app;
+        writeProfileValue(app.settingsPath(), kSettingsSection, "订单列宽", c.stored);
+        loadSettings(app.context);
+        EXPECT_EQ(app.window.orderColumnWidths(), c.loaded) << c.stored;
+    }
+
+    // Saved once set, and read back at the next start.
+    AppFixture app;
+    ASSERT_TRUE(saveSettings(app.context));
+    EXPECT_EQ(stored(app, "订单列宽"), "<missing>") << "nothing set: nothing written";
+    app.window.setOrderColumnWidths({50, 120, 150, 100, 100, 80, 80, 90, 60, 60, 60, 260, 80});
+    ASSERT_TRUE(saveSettings(app.context));
+    EXPECT_EQ(stored(app, "订单列宽"), thirteen);
+}
+
 TEST(Settings, TheIntervalCheck) {
     constexpr std::int64_t kRunning = 123;  // the count before the check
     const struct {

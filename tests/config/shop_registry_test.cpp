@@ -186,6 +186,18 @@ TEST_F(ShopRegistryTest, DeletingWithNoSelectionOrNoExpiredShopChangesNothing) {
     EXPECT_EQ(app.window.shopListReplacements(), replacements + 1);  // reloaded all the same
 }
 
+TEST_F(ShopRegistryTest, AnExpiredShopCapturedAgainSinceTheListWasReadIsNotDeleted) {
+    putThreeShops();
+    reloadShopList(app.context);  // 过期店 shows "登录已失效"
+    put("过期店", "登录缓存", seal("c=2"));
+    app.fakes.messages.queueAnswer(kResultYes);
+
+    EXPECT_TRUE(deleteExpiredShops(app.context));
+    EXPECT_EQ(ProfileFile::sectionNames(app.registryPath()),
+              (std::vector<std::string>{"旗舰店", "过期店", "已删店"}));
+    EXPECT_EQ(app.window.text(TextControl::kShopNavigation), "店铺登录[3/3]");
+}
+
 // Reloads from several threads while sections are added: every list the window ever holds
 // is numbered 1..n without gaps and its label matches it.
 TEST_F(ShopRegistryTest, ConcurrentReloadsNeverMixTheirRows) {
@@ -260,6 +272,47 @@ TEST_F(ShopRegistryTest, AStoreThatCannotBeReadBackIsRefusedAndChangesNothing) {
         EXPECT_EQ(storeShopLogin(c.registry, c.entry), c.result) << c.entry.name << c.registry;
     }
     EXPECT_EQ(testing::fileBytes(app.registryPath()), before);
+}
+
+TEST_F(ShopRegistryTest, AWriteBoundToALoginLandsOnlyWhileTheShopStillHoldsIt) {
+    putThreeShops();
+    const std::string key = loginCacheKey(app.settingsPath());
+    const std::string login = seal("PASS_ID=1; api_uid=2");
+    const struct {
+        const char* shop;
+        std::string startedFrom;  // as the list showed it
+        std::string path;
+        LoginBoundWrite result;
+    } cases[] = {
+        {"旗舰店", login, app.registryPath(), LoginBoundWrite::kWritten},
+        {"过期店", "登录已失效", app.registryPath(), LoginBoundWrite::kWritten},
+        {"旗舰店", seal("PASS_ID=old"), app.registryPath(), LoginBoundWrite::kSuperseded},
+        {"旗舰店", "登录已失效", app.registryPath(), LoginBoundWrite::kSuperseded},
+        {"过期店", login, app.registryPath(), LoginBoundWrite::kSuperseded},
+        {"无此店", login, app.registryPath(), LoginBoundWrite::kSuperseded},
+        {"无此店", "", app.registryPath(), LoginBoundWrite::kSuperseded},
+        {"旗舰店", login, app.folder.path("数据/db"), LoginBoundWrite::kWriteFailed},
+        {"旗舰店", login, app.folder.path("无此目录/店铺.cfg"), LoginBoundWrite::kSuperseded},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.shop) + " from " + c.startedFrom.substr(0, 12));
+        const std::string before = testing::fileBytes(app.registryPath());
+        EXPECT_EQ(writeIfLoginUnchanged(c.path, key, c.shop, c.startedFrom,
+                                        {{"更新时间", "2020/01/02 03/04/05"}}),
+                  c.result);
+        if (c.result != LoginBoundWrite::kWritten) {
+            EXPECT_EQ(testing::fileBytes(app.registryPath()), before);
+            continue;
+        }
+        EXPECT_EQ(readProfileValue(app.registryPath(), c.shop, "更新时间"), "2020/01/02 03/04/05");
+        put(c.shop, "更新时间", "");
+    }
+    EXPECT_EQ(ProfileFile::sectionNames(app.registryPath()),
+              (std::vector<std::string>{"旗舰店", "过期店", "已删店"}));
+    // A value that would not read back is refused before the file is touched.
+    EXPECT_EQ(writeIfLoginUnchanged(app.registryPath(), key, "旗舰店", login,
+                                    {{"更新时间", "x\r\n[旗舰店]"}}),
+              LoginBoundWrite::kWriteFailed);
 }
 
 }  // namespace

@@ -99,6 +99,27 @@ TEST(MemoryWindowState, ReplacingAListDropsSelectionAndOutOfRangeChangesNothing)
     EXPECT_EQ(window.currentGoodsIndex(), -1);
 }
 
+TEST(MemoryWindowState, RowsChangedInPlaceKeepTheCurrentRowAndTheMarks) {
+    MemoryWindowState window;
+    window.setOrderRows(orderRows(3));
+    window.setCurrentOrderRow(2);
+    window.setOrderChecked(1, true);
+    EXPECT_FALSE(window.updateOrderRows([](OrderRow&) { return false; }));
+    EXPECT_TRUE(window.updateOrderRows([](OrderRow& row) {
+        row.timeLeft = "1时0分";
+        return row.number == "2";
+    }));
+    EXPECT_EQ(window.orderRow(0)->timeLeft, "1时0分");
+    EXPECT_EQ(window.currentOrderRow(), 2);
+    EXPECT_TRUE(window.orderRow(1)->checked);
+
+    // Column widths: one per column of the order list, or none.
+    window.setOrderColumnWidths(std::vector<int>(13, 60));
+    EXPECT_EQ(window.orderColumnWidths().size(), 13u);
+    window.setOrderColumnWidths(std::vector<int>(12, 60));
+    EXPECT_TRUE(window.orderColumnWidths().empty());
+}
+
 // Readers running beside whole-list replacements see one list or the other, never a mix.
 TEST(MemoryWindowState, ReadersSeeWholeLists) {
     MemoryWindowState window;

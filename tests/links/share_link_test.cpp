@@ -72,12 +72,15 @@ TEST_F(ShareLinkTest, CopyCheckedPutsOneLinePerCheckedRowInListOrder) {
     EXPECT_EQ(shown[0].owner, MessageOwner::kMainWindow);
 }
 
-TEST_F(ShareLinkTest, CopyCheckedWithNothingCheckedEmptiesTheClipboardAndStillSaysSo) {
+TEST_F(ShareLinkTest, CopyCheckedWithNothingCheckedKeepsTheClipboardAndSaysNothingIsChecked) {
     fakes().shell.setClipboardText("old");
     copyCheckedShareLinks(context());
-    EXPECT_EQ(fakes().shell.clipboardText(), "");
-    EXPECT_EQ(fakes().messages.shownTexts(),
-              std::vector<std::string>{"复制选中分享成团链接成功！"});
+    EXPECT_EQ(fakes().shell.clipboardText(), "old");
+    const std::vector<TimedMessage> shown = fakes().messages.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, "请先勾选需要复制分享成团链接的订单!");
+    EXPECT_EQ(shown[0].title, "复制操作：");
+    EXPECT_EQ(shown[0].owner, MessageOwner::kMainWindow);
 }
 
 TEST_F(ShareLinkTest, CopyCurrentPutsTheCurrentRowsLinkWithoutLineBreak) {

@@ -148,7 +148,7 @@ TEST(HttpsSession, CertificateChecksStayOnForAReusedSession) {
     untrusted.session = &session;
     HttpResponse response;
     EXPECT_EQ(httpRequest(server.url("/set"), untrusted, &response), "");
-    EXPECT_EQ(response.statusText, "711 发送请求失败!");
+    EXPECT_EQ(response.statusText, "715 服务器证书不受信任(签发机构未知)!");
     EXPECT_EQ(httpRequest(server.url("/set"), trusted), "ok");
 }
 
@@ -192,17 +192,46 @@ TEST(RequestBounds, DripFeedingServerEndsAtTheDeadline) {
 
 TEST(RequestBounds, AnswerPastTheCapIsAClearFailure) {
     const std::string body(5000, 'a');
-    test::RawHttpServer server(
-        [body](const std::string&) { return test::RawHttpServer::answer("200 OK", "", body); });
+    std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    for (int i = 0; i < 5; ++i) {
+        chunked += "3e8\r\n" + std::string(1000, 'a') + "\r\n";
+    }
+    chunked += "0\r\n\r\n";
+    struct Case {
+        const char* what;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"announced", test::RawHttpServer::answer("200 OK", "", body)},
+        {"chunked", chunked},
+        {"announced, body never sent", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n"},
+    };
+    for (const Case& c : cases) {
+        test::RawHttpServer server([&c](const std::string&) { return c.reply; });
+        HttpRequestOptions options;
+        options.maxAnswerBytes = 4096;
+        HttpResponse response;
+        std::string cookies = "a=1";
+        EXPECT_EQ(httpRequest(server.baseUrl(), cookies, options, &response), "") << c.what;
+        EXPECT_EQ(response.statusText, "714 应答数据过大!") << c.what;
+        EXPECT_EQ(cookies, "a=1");
+        options.maxAnswerBytes = 5000;
+        if (c.what != std::string("announced, body never sent")) {
+            EXPECT_EQ(httpRequest(server.baseUrl(), options), body) << c.what;
+        }
+    }
+}
+
+TEST(RequestBounds, AHeadAnswerAnnouncingALargeBodyIsNoFailure) {
+    test::RawHttpServer server([](const std::string&) {
+        return "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\nConnection: close\r\n\r\n";
+    });
     HttpRequestOptions options;
+    options.method = kHttpHead;
     options.maxAnswerBytes = 4096;
     HttpResponse response;
-    std::string cookies = "a=1";
-    EXPECT_EQ(httpRequest(server.baseUrl(), cookies, options, &response), "");
-    EXPECT_EQ(response.statusText, "714 应答数据过大!");
-    EXPECT_EQ(cookies, "a=1");
-    options.maxAnswerBytes = 5000;
-    EXPECT_EQ(httpRequest(server.baseUrl(), options), body);
+    EXPECT_EQ(httpRequest(server.baseUrl(), options, &response), "");
+    EXPECT_EQ(response.statusText, "200 OK");
 }
 
 }  // namespace

@@ -65,6 +65,40 @@ TEST(MergeCookieTexts, NewPairsFirstThenOldOnesByName) {
     }
 }
 
+TEST(MergeCookieTexts, AMergeThatWouldGrowPastSixteenKilobytesIsRefused) {
+    std::string bloated;  // 1000 pairs of 115 bytes, as one answer once set
+    for (int i = 0; i < 1000; ++i) {
+        bloated += "t" + std::to_string(1000 + i) + "=" + std::string(109, 'x') + "; ";
+    }
+    const std::string atLimit = "a=" + std::string(16382, 'x');     // 16384 bytes
+    const std::string pastLimit = "a=" + std::string(16383, 'x');   // 16385 bytes
+    const std::string oldBig = "big=" + std::string(20000, 'y');    // stored before the limit
+    const std::string sameSize = "big=" + std::string(20000, 'z');  // a rotated token
+    struct Case {
+        const char* what;
+        std::string oldText;
+        std::string newText;
+        std::string expected;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"115 KB set", "PASS_ID=1; a=2", bloated, "PASS_ID=1; a=2", false},
+        {"at the limit", "", atLimit, atLimit, true},
+        {"one byte past", "", pastLimit, "", false},
+        {"past, not growing", oldBig, sameSize, sameSize, true},
+        {"past, growing", oldBig, "c=1", oldBig, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(cookieMergeFits(c.oldText, c.newText), c.fits);
+        std::string text = c.oldText;
+        EXPECT_TRUE(mergeCookieTexts(text, c.newText) == c.expected);
+        EXPECT_TRUE(text == c.expected);
+        // Asked again after the merge, only a refused one still does not fit.
+        EXPECT_EQ(cookieMergeFits(text, c.newText), c.fits);
+    }
+}
+
 TEST(MergeCookieTexts, SeparatorsWithoutSpacesAndEmptyItems) {
     std::string oldText = "a=1;;b=2";
     EXPECT_EQ(mergeCookieTexts(oldText, ""), "a=1; ; b=2");

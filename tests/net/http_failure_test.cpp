@@ -45,6 +45,14 @@ TEST(HttpFailure, MessageTexts) {
         {HttpFailure::kSendFailed, "711 发送请求失败!"},
         {HttpFailure::kNoAnswer, "712 服务器未响应!"},
         {HttpFailure::kReadFailed, "713 读取数据失败!"},
+        {HttpFailure::kAnswerTooLarge, "714 应答数据过大!"},
+        {HttpFailure::kCertificateUntrusted, "715 服务器证书不受信任(签发机构未知)!"},
+        {HttpFailure::kCertificateWrongHost, "716 服务器证书与域名不符!"},
+        {HttpFailure::kCertificateExpired, "717 服务器证书已过期或尚未生效!"},
+        {HttpFailure::kTlsFailed, "718 安全连接(TLS)握手失败!"},
+        {HttpFailure::kCaFileUnusable, "719 证书文件无法使用(不存在、无法读取或不含证书)!"},
+        {HttpFailure::kRedirectToPlainHttp, "720 重定向从HTTPS转到不加密的HTTP, 已拒绝!"},
+        {HttpFailure::kRedirectBodyElsewhere, "721 重定向要求把请求数据发往其他站点, 已拒绝!"},
     };
     for (const auto& [failure, text] : cases) {
         EXPECT_EQ(httpFailureText(failure), text);

@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
-
+#include <fstream>
+#include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +21,7 @@
 #include "net/shop_capture.h"
 #include "net/usage_counter.h"
 #include "orders/order_update.h"
+#include "tests/net/raw_http_server.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 
@@ -24,6 +29,75 @@ namespace veltrane {
 namespace {
 
 using sim::SimEndpoint;
+using test::RawHttpServer;
+
+// Mall-information answers of a back office standing in for the simulated one (UTF-8, as
+// back offices answer).
+std::string namingTheShop(const std::string& headerLines = {}) {
+    return RawHttpServer::answer("200 OK", headerLines + "Content-Type: application/json\r\n",
+                                 R"({"success":true,"result":{"mallId":111,"mallName":")" +
+                                     gbkToUtf8("甲店") + R"(","mallLogo":""}})");
+}
+const std::string kNamesTheShop = namingTheShop();
+const std::string kRefusesTheLogin = RawHttpServer::answer(
+    "200 OK", "Content-Type: application/json\r\n",
+    R"({"success":false,"errorCode":43001,"errorMsg":"expired","result":null})");
+
+// A back office that holds every answer until the test lets it go, so that the test can
+// change the registry while a check or a capture waits for its answer.
+class HeldBackOffice {
+  public:
+    explicit HeldBackOffice(std::string answer)
+        : answer_(std::move(answer)), server_([this](const std::string&) { return held(); }) {}
+    ~HeldBackOffice() { release(); }
+
+    std::string baseUrl() const { return server_.baseUrl(); }
+
+    // Waits until a request has arrived (and is being held); false after 30 s without one.
+    bool waitForRequest() const {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (server_.requests().empty()) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return true;
+    }
+
+    void release() {
+        std::lock_guard lock(mutex_);
+        released_ = true;
+        releasedChanged_.notify_all();
+    }
+
+  private:
+    RawHttpServer::Reply held() {
+        std::unique_lock lock(mutex_);
+        releasedChanged_.wait(lock, [this] { return released_; });
+        return answer_;
+    }
+
+    const std::string answer_;
+    std::mutex mutex_;
+    std::condition_variable releasedChanged_;
+    bool released_ = false;
+    RawHttpServer server_;  // last: stops (joining its thread) before the gate goes
+};
+
+// Runs `work` on a thread of its own; once the back office holds its request, runs
+// `meanwhile`, then lets the answer go and waits for `work` to end.
+void whileTheAnswerIsHeld(HeldBackOffice& office, const std::function<void()>& work,
+                          const std::function<void()>& meanwhile) {
+    std::thread worker(work);
+    const bool held = office.waitForRequest();
+    if (held) {
+        meanwhile();
+    }
+    office.release();
+    worker.join();
+    ASSERT_TRUE(held) << "the back office saw no request";
+}
 
 class OnlineCheckTest : public MonitorFixture {
   protected:
@@ -136,6 +210,168 @@ TEST_F(OnlineCheckTest, EmptyShopListSendsNothingAndReloadsTheList) {
     EXPECT_TRUE(requestsTo(SimEndpoint::MallInfo).empty());
     EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[0/0]");
     EXPECT_TRUE(window().isEnabled(Button::kCheckOnline));
+}
+
+// 甲店 stored with a login of the simulated back office, then a back office of the test's making.
+class HeldAnswerTest : public MonitorFixture {
+  protected:
+    void SetUp() override {
+        startSim({shopSpec("甲店", 0, 111)});
+        registerShop("甲店");
+        fakes().clock.set(DateTime{2019, 10, 25, 14, 5, 9});
+        firstLogin_ = registryValue("甲店", "登录缓存");
+        firstRegistry_ = fileBytes(paths().shopRegistryPath);
+    }
+
+    // Back to the registry and list of SetUp, asking `office` from now on.
+    void startOver(const HeldBackOffice& office) {
+        std::ofstream(gbkToPath(paths().shopRegistryPath), std::ios::binary) << firstRegistry_;
+        reloadShopList(context());
+        writeProfileValue(paths().settingsPath, "服务地址", "商家后台", office.baseUrl());
+    }
+
+    std::string seal(std::string_view plain) {
+        return sealLoginCache(plain, loginCacheKey(paths().settingsPath));
+    }
+
+    // What another writer does meanwhile.
+    enum class Meanwhile { kNothing, kNewLoginStored, kShopDeleted, kMarkedExpired };
+    void act(Meanwhile what) {
+        const std::string registry = paths().shopRegistryPath;
+        switch (what) {
+            case Meanwhile::kNothing:
+                break;
+            case Meanwhile::kNewLoginStored:
+                ASSERT_EQ(storeShopLogin(registry, {"甲店", "111", seal("PASS_ID=other"),
+                                                    "2019/10/25 14/06/00"}),
+                          ShopStoreResult::kStored);
+                break;
+            case Meanwhile::kShopDeleted:
+                ASSERT_TRUE(ProfileFile::deleteSection(registry, "甲店"));
+                break;
+            case Meanwhile::kMarkedExpired:
+                ASSERT_TRUE(writeProfileValue(registry, "甲店", "登录缓存", seal("登录已失效")));
+                break;
+        }
+    }
+
+    std::string firstLogin_;
+    std::string firstRegistry_;
+};
+
+TEST_F(HeldAnswerTest, ACheckWritesItsOutcomeOnlyWhileTheShopHoldsTheLoginItChecked) {
+    const std::string otherLogin = seal("PASS_ID=other");
+    const struct {
+        const char* what;
+        const std::string& answer;
+        Meanwhile meanwhile;
+        const char* login;  // nullptr: no section 甲店
+        const char* time;
+        bool superseded;
+    } cases[] = {
+        {"expired, nothing else", kRefusesTheLogin, Meanwhile::kNothing, "marker",
+         "2019/10/25 14/05/09", false},
+        {"expired, captured meanwhile", kRefusesTheLogin, Meanwhile::kNewLoginStored, "other",
+         "2019/10/25 14/06/00", true},
+        {"valid, captured meanwhile", kNamesTheShop, Meanwhile::kNewLoginStored, "other",
+         "2019/10/25 14/06/00", true},
+        {"expired, deleted meanwhile", kRefusesTheLogin, Meanwhile::kShopDeleted, nullptr, "",
+         true},
+        {"valid, deleted meanwhile", kNamesTheShop, Meanwhile::kShopDeleted, nullptr, "", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldBackOffice office(c.answer);
+        startOver(office);
+        CheckReport report;
+        whileTheAnswerIsHeld(
+            office, [&] { checkShopsOnline(context(), {}, &report); }, [&] { act(c.meanwhile); });
+
+        EXPECT_TRUE(report.ok());
+        EXPECT_EQ(report.supersededShops,
+                  c.superseded ? std::vector<std::string>{"甲店"} : std::vector<std::string>{});
+        if (c.login == nullptr) {
+            EXPECT_TRUE(ProfileFile::sectionNames(paths().shopRegistryPath).empty());
+            EXPECT_EQ(window().shopRowCount(), 0);
+            continue;
+        }
+        const std::string login =
+            std::string(c.login) == "marker" ? seal("登录已失效") : otherLogin;
+        EXPECT_EQ(registryValue("甲店", "登录缓存"), login);
+        EXPECT_EQ(registryValue("甲店", "更新时间"), c.time);
+        EXPECT_EQ(registryValue("甲店", "店铺编号"), "111");
+        ASSERT_EQ(window().shopRowCount(), 1);
+        EXPECT_EQ(window().shopRow(0)->updateTime, c.time);
+    }
+}
+
+TEST_F(HeldAnswerTest, ACaptureReplacesOnlyTheLoginItBeganWith) {
+    const struct {
+        const char* what;
+        Meanwhile meanwhile;
+        CaptureFailure failure;
+        const char* login;  // plain; nullptr: no section 甲店
+    } cases[] = {
+        {"another login stored meanwhile", Meanwhile::kNewLoginStored, CaptureFailure::kSuperseded,
+         "PASS_ID=other"},
+        {"deleted meanwhile", Meanwhile::kShopDeleted, CaptureFailure::kSuperseded, nullptr},
+        // The old login found expired by a check is the login this capture renews.
+        {"old login marked expired meanwhile", Meanwhile::kMarkedExpired, CaptureFailure::kNone,
+         "PASS_ID=captured"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeldBackOffice office(kNamesTheShop);
+        startOver(office);
+        CaptureResult result;
+        whileTheAnswerIsHeld(
+            office, [&] { result = captureShopLogin(context(), "PASS_ID=captured"); },
+            [&] { act(c.meanwhile); });
+
+        EXPECT_EQ(result.failure, c.failure);
+        EXPECT_EQ(result.shop.has_value(), c.failure == CaptureFailure::kNone);
+        if (c.login == nullptr) {
+            EXPECT_TRUE(ProfileFile::sectionNames(paths().shopRegistryPath).empty());
+        } else {
+            EXPECT_EQ(registryValue("甲店", "登录缓存"), seal(c.login));
+        }
+    }
+    EXPECT_EQ(captureFailureText(CaptureResult{{}, CaptureFailure::kSuperseded, "甲店"}),
+              "新增店铺失败: 新增期间店铺\"甲店\"的登录已被另一次新增更换或店铺已被删除, "
+              "本次登录未保存");
+}
+
+TEST_F(HeldAnswerTest, ALoginPastSixteenKilobytesIsRefusedAndTheStoredOneStays) {
+    std::string bloated;  // 1000 cookies of 115 bytes: 115 KB, as one answer once set
+    for (int i = 0; i < 1000; ++i) {
+        bloated += "Set-Cookie: t" + std::to_string(1000 + i) + "=" + std::string(109, 'x') +
+                   "; Path=/\r\n";
+    }
+    const struct {
+        const char* what;
+        std::string cookies;
+        std::string answer;
+        std::size_t requests;
+    } cases[] = {
+        {"the answer's cookies", "PASS_ID=captured", namingTheShop(bloated), 1},
+        {"the browser's cookies", "PASS_ID=captured; t=" + std::string(16 * 1024, 'x'),
+         kNamesTheShop, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RawHttpServer office([&](const std::string&) { return c.answer; });
+        std::ofstream(gbkToPath(paths().shopRegistryPath), std::ios::binary) << firstRegistry_;
+        writeProfileValue(paths().settingsPath, "服务地址", "商家后台", office.baseUrl());
+
+        const CaptureResult result = captureShopLogin(context(), c.cookies);
+        EXPECT_EQ(result.failure, CaptureFailure::kTooLong);
+        EXPECT_FALSE(result.shop);
+        EXPECT_EQ(captureFailureText(result),
+                  "新增店铺失败: 登录Cookie超过16KB, 后台服务器不接受这么长的请求, 未保存");
+        EXPECT_EQ(fileBytes(paths().shopRegistryPath), firstRegistry_);
+        EXPECT_EQ(registryValue("甲店", "登录缓存"), firstLogin_);
+        EXPECT_EQ(office.requests().size(), c.requests);
+    }
 }
 
 using UsageCounterTest = MonitorFixture;
@@ -282,8 +518,16 @@ TEST_F(ShopCaptureTest, ButtonChecksTheAddressBarThenCapturesThePageCookies) {
 
     window().setText(TextControl::kAddressBar,
                      readProfileValue(paths().settingsPath, "服务地址", "商家后台") + "/home");
+    // A page nobody logged in on says so instead of nothing.
+    fakes().browser.setPageCookies("PASS_ID=forged");
     captureShop(context());
-    EXPECT_EQ(fakes().messages.shownTexts().back(), "添加成功!");
+    EXPECT_EQ(fakes().messages.shownTexts().back(),
+              "新增店铺失败: 当前页面没有已登录的店铺, 请先在页面中登录店铺, 再点击此按钮!");
+    EXPECT_TRUE(ProfileFile::sectionNames(paths().shopRegistryPath).empty());
+
+    fakes().browser.setPageCookies(utf8ToGbk(sim().login(gbkToUtf8("甲店"))));
+    captureShop(context());
+    EXPECT_EQ(fakes().messages.shownTexts().back(), "添加成功! 店铺: 甲店");
     EXPECT_EQ(window().currentPage(), Page::kShops);
     EXPECT_EQ(window().shopRowCount(), 1);
     EXPECT_TRUE(window().isEnabled(Button::kCaptureShop));

@@ -24,7 +24,14 @@ TestCertificates::TestCertificates() {
         "printf 'subjectAltName=IP:127.0.0.1,DNS:localhost\\nbasicConstraints=CA:FALSE\\n"
         "extendedKeyUsage=serverAuth\\n' > server.ext && "
         "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
-        "-out server.pem -days 2 -extfile server.ext";
+        "-out server.pem -days 2 -extfile server.ext && "
+        // Valid from now, ended a day ago: expired whatever the clock says.
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-out expired.pem -days -1 -extfile server.ext && "
+        "printf 'subjectAltName=DNS:other.example\\nbasicConstraints=CA:FALSE\\n"
+        "extendedKeyUsage=serverAuth\\n' > other-host.ext && "
+        "openssl x509 -req -in server.csr -CA ca.pem -CAkey ca.key -CAcreateserial "
+        "-subj '/CN=other.example' -out other-host.pem -days 2 -extfile other-host.ext";
     if (std::system(("(" + script + ") >/dev/null 2>&1").c_str()) != 0) {
         throw std::runtime_error("openssl could not make the test certificates");
     }

@@ -1,5 +1,7 @@
-// A certificate authority and a server certificate for 127.0.0.1, made with
-// the openssl command in a temporary folder for the HTTPS tests.
+// A certificate authority and server certificates signed by it, made with the
+// openssl command in a temporary folder for the HTTPS tests: one for 127.0.0.1
+// and localhost, one of them that expired yesterday, and one for another host
+// name (all with the same key).
 #pragma once
 
 #include <string>
@@ -16,6 +18,8 @@ class TestCertificates {
     std::string caFile() const { return folder_ + "/ca.pem"; }
     std::string serverCertificate() const { return folder_ + "/server.pem"; }
     std::string serverKey() const { return folder_ + "/server.key"; }
+    std::string expiredCertificate() const { return folder_ + "/expired.pem"; }
+    std::string otherHostCertificate() const { return folder_ + "/other-host.pem"; }
     std::string folder() const { return folder_; }
 
   private:

@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <map>
+#include <stdexcept>
 #include <stop_token>
 #include <string>
 #include <thread>
@@ -116,6 +118,7 @@ namespace {
 
 using ParallelShopsTest = MonitorFixture;
 using sim::SimEndpoint;
+using namespace std::chrono_literals;
 
 // Shops fetched on six workers leave the same store file as one shop after the other, and the
 // online check gives the same registry; the answers arrive in another order each time.
@@ -149,6 +152,18 @@ TEST_F(ParallelShopsTest, SixWorkersLeaveTheFilesOneWorkerLeaves) {
     EXPECT_TRUE(files[0] == files[1]);
 }
 
+// Polls until done() holds or the deadline passes; gives done()'s last answer.
+bool waitUntil(const std::function<bool()>& done, std::chrono::seconds deadline) {
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end) {
+            return done();
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 TEST_F(ParallelShopsTest, StopEndsEveryWorkerSoonAndKeepsTheStore) {
     std::vector<sim::SimShopSpec> specs;
     for (int i = 0; i < 8; ++i) {
@@ -158,16 +173,69 @@ TEST_F(ParallelShopsTest, StopEndsEveryWorkerSoonAndKeepsTheStore) {
     for (int i = 0; i < 8; ++i) {
         registerShop("店" + std::to_string(i));
     }
+    writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", "4");
     const std::string store = fileBytes(paths().orderStorePath);
-    // Every answer takes far longer than the test waits.
-    sim().setFault(SimEndpoint::OrderList, {.delayMs = 60000});
+    // No answer comes while the test runs: only the stop can end the requests.
+    sim().setFault(SimEndpoint::OrderList, {.delayMs = 600000});
     std::stop_source stop;
-    std::thread update([&] { runOrderUpdate(context(), stop.get_token()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::atomic<bool> returned{false};
+    std::thread update([&] {
+        runOrderUpdate(context(), stop.get_token());
+        returned = true;
+    });
+    // Every worker has its first request in flight.
+    const bool allWaiting =
+        waitUntil([&] { return sim().visits(SimEndpoint::OrderList) >= 4; }, 30s);
     stop.request_stop();
-    update.join();  // hangs (and the test times out) if a worker does not end
+    // The update returns only once its workers are joined. The bound guards against a hang, it
+    // measures nothing: on a miss the back office is stopped so that the test can end.
+    const bool ended = waitUntil([&] { return returned.load(); }, 20s);
+    if (!ended) {
+        sim().stop();
+    }
+    update.join();
+    EXPECT_TRUE(allWaiting);
+    EXPECT_TRUE(ended) << "a worker did not end within 20 s of the stop";
+    // No shop was started after the stop, and nothing was written.
+    EXPECT_EQ(sim().visits(SimEndpoint::OrderList), 4);
     EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
     sim().clearFaults();
+}
+
+// A shop whose work throws (here: the progress observer, on the worker of the second shop)
+// fails alone: it is named, keeps its stored orders, and the other shops are updated.
+TEST_F(ParallelShopsTest, AShopWhoseWorkThrowsFailsAloneAndKeepsItsOrders) {
+    startSim({shopSpec("甲店", 3), shopSpec("乙店", 4)});
+    registerShop("甲店");
+    registerShop("乙店");
+    writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", "2");
+    writeStore({makeRecord("乙店", "旧商品", "北京")});
+    const std::string kept = storedOrders().at(0).orderSn;
+    // The shop that finishes second throws, on whichever worker that is.
+    std::atomic<int> calls{0};
+    std::atomic<bool> thrown{false};
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report, [&](const UpdateProgress&) {
+        if (++calls == 2) {
+            thrown = true;
+            throw std::runtime_error("observer failed");
+        }
+    }));
+    ASSERT_TRUE(thrown.load());
+    ASSERT_EQ(report.failedShops.size(), 1u);
+    const ShopFailure& failure = report.failedShops[0];
+    EXPECT_EQ(failure.detail, "处理店铺时出错: observer failed");
+    // The failed shop's orders are what the store held for it before.
+    std::map<std::string, int> perShop;
+    for (const OrderRecord& record : storedOrders()) {
+        ++perShop[record.shopName];
+        if (record.shopName == failure.shopName) {
+            EXPECT_EQ(record.orderSn, kept);
+        }
+    }
+    const bool firstFailed = failure.shopName == "甲店";
+    EXPECT_EQ(perShop["甲店"], firstFailed ? 0 : 3);
+    EXPECT_EQ(perShop["乙店"], firstFailed ? 4 : 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "config/update_interval.h"
 #include "orders/countdown.h"
 #include "orders/order_update.h"
+#include "orders/update_report.h"
 #include "tests/orders/monitor_fixture.h"
 
 namespace veltrane {
@@ -31,6 +32,29 @@ TEST_F(CountdownTest, FiveMinutesTickFrom300DownAndTheTickShowing1StartsTheUpdat
     // The run has restarted the count at the full interval.
     EXPECT_EQ(context().countdownSeconds.load(), 300);
     EXPECT_EQ(window().timerPeriod(Timer::kOrderUpdate), kCountdownPeriodMs);
+}
+
+TEST_F(CountdownTest, AfterAFailedUpdateTheLineSaysHowManyShopsFailedAndWhenItTriesAgain) {
+    const struct {
+        const char* what;
+        UpdateReport report;
+        std::string line;
+    } cases[] = {
+        {"nothing failed", {}, "距离自动更新订单倒计时: 120 秒"},
+        {"two shops",
+         {{{"甲店", ShopFailureKind::kNetwork, ""}, {"乙店", ShopFailureKind::kLogin, ""}}},
+         "上次更新 2 个店铺失败, 120 秒后重试"},
+        {"the store", {{}, true}, "上次更新失败, 120 秒后重试"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window().setText(TextControl::kUpdateProblems, updateFailureSummary(c.report));
+        context().countdownSeconds.store(120);
+        onCountdownTick(context());
+        EXPECT_EQ(window().text(TextControl::kCountdown), c.line);
+    }
+    const UpdateReport both{{{"甲店", ShopFailureKind::kServer, ""}}, true};
+    EXPECT_EQ(updateFailureSummary(both), "上次更新 1 个店铺失败: 甲店(服务器), 数据写入失败");
 }
 
 TEST_F(CountdownTest, IntervalZeroStartsAnUpdateOnEveryFirstTick) {

@@ -116,21 +116,23 @@ TEST_F(NewOrderUpdateTest, OrdersCarriedOverFromAFailedShopAreNotNew) {
 TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
     const std::int64_t now = kSimBaseTime + 21 * 3600;
     fakes().clock.setUnixTime(now);
-    // Orders placed this long before the clock; a group has 24 hours, under 2 left warns.
+    // Orders placed this long before the clock; a group has 24 hours, under 2 left warns, none
+    // left has expired.
     const struct {
         const char* group;
         std::int64_t placedAgo;
         const char* text;
         std::int64_t secondsLeft;
         bool warn;
+        bool expired;
     } cases[] = {
-        {"9001", 3600, "23时0分", 82800, false},
-        {"9002", 21 * 3600 + 1830, "2时29分", 8970, false},
-        {"9003", 22 * 3600, "2时0分", 7200, false},
-        {"9004", 22 * 3600 + 1, "1时59分", 7199, true},
-        {"9005", 24 * 3600 - 60, "0时1分", 60, true},
-        {"9006", 24 * 3600, "已超时", 0, true},
-        {"9007", 30 * 3600, "已超时", -21600, true},
+        {"9001", 3600, "23时0分", 82800, false, false},
+        {"9002", 21 * 3600 + 1830, "2时29分", 8970, false, false},
+        {"9003", 22 * 3600, "2时0分", 7200, false, false},
+        {"9004", 22 * 3600 + 1, "1时59分", 7199, true, false},
+        {"9005", 24 * 3600 - 60, "0时1分", 60, true, false},
+        {"9006", 24 * 3600, "已超时", 0, false, true},
+        {"9007", 30 * 3600, "已超时", -21600, false, true},
     };
     sim::SimOrder order = sim().shop(gbkToUtf8("甲店"))->orders[0];
     for (const auto& c : cases) {
@@ -149,6 +151,7 @@ TEST_F(NewOrderUpdateTest, EveryRowShowsItsTimeLeftAtTheClocksTime) {
         EXPECT_EQ(row->timeLeft, c.text);
         EXPECT_EQ(row->secondsLeft, c.secondsLeft);
         EXPECT_EQ(row->warn, c.warn);
+        EXPECT_EQ(row->expired, c.expired);
     }
 }
 

@@ -10,6 +10,8 @@
 #include "core/decimal_value.h"
 #include "core/message_codes.h"
 #include "orders/order_list.h"
+#include "orders/order_time_left.h"
+#include "orders/order_update.h"
 #include "orders/shop_order_counts.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
@@ -31,6 +33,35 @@ class OrderListTest : public MonitorFixture {
             cities.push_back(row.city);
         }
         return cities;
+    }
+
+    // The group ids of the shown rows, "+" after a ticked one, "*" after the current one.
+    std::string shownGroups() {
+        std::string groups;
+        const int current = window().currentOrderRow();
+        int index = 0;
+        for (const OrderRow& row : window().orderRows()) {
+            groups += (groups.empty() ? "" : " ") + row.groupId + (row.checked ? "+" : "") +
+                      (index++ == current ? "*" : "");
+        }
+        return groups;
+    }
+
+    // Applies what the filter controls show, as Enter in the filter box does, and narrows.
+    void filterBy(int goodsIndex, const std::string& text) {
+        window().setCurrentGoodsIndex(goodsIndex);
+        window().setText(TextControl::kOrderFilter, text);
+        takeOrderFilterText(window());
+        narrowOrderList(context());
+    }
+
+    // Five orders of 甲店 (goods 1[A] or 2[B]; 北京, 上海 or 广州) with group ids 11 to 15.
+    void storeFiveOrders() {
+        writeStore({makeRecord("甲店", "1[A]", "北京市", "1571990017", "11"),
+                    makeRecord("甲店", "2[B]", "上海市", "1571990017", "12"),
+                    makeRecord("甲店", "1[A]", "上海市", "1571990017", "13"),
+                    makeRecord("甲店", "2[B]", "北京市", "1571990017", "14"),
+                    makeRecord("甲店", "1[A]", "广州市", "1571990017", "15")});
     }
 };
 
@@ -92,6 +123,116 @@ TEST_F(OrderListTest, FeatureHidesOrdersAndShowAllIgnoresItOnce) {
     EXPECT_EQ(window().text(TextControl::kOrderNavigation), "待团订单[2/3]");
 }
 
+TEST_F(OrderListTest, TheGoodsAndTheFilterTextNarrowTheListAndTheCounterSaysHowMany) {
+    storeFiveOrders();
+    window().setText(TextControl::kUpdateFeature, "广州");  // the exclusion hides 15
+    reloadOrderList(context());
+    ASSERT_EQ(window().goodsItems(), (std::vector<std::string>{"全部商品", "2[B]", "1[A]"}));
+    EXPECT_EQ(shownGroups(), "11 12 13 14");
+    EXPECT_EQ(window().text(TextControl::kOrderNavigation), "待团订单[4/5]");
+
+    const struct {
+        int goods;         // entry of the combo
+        const char* text;  // in the filter box
+        const char* shown;
+        const char* counter;
+    } cases[] = {
+        {2, "", "11 13", "待团订单[2/5]"},
+        {2, "上海", "13", "待团订单[1/5]"},
+        {0, "北京", "11 14", "待团订单[2/5]"},
+        {0, " 北京 ", "11 14", "待团订单[2/5]"},
+        {0, "张三", "11 12 13 14", "待团订单[4/5]"},   // receiver name
+        {0, "某省", "11 12 13 14", "待团订单[4/5]"},   // province
+        {0, "某区", "11 12 13 14", "待团订单[4/5]"},   // district
+        {0, "某路1", "11 12 13 14", "待团订单[4/5]"},  // address
+        {0, "5678", "", "待团订单[0/5]"},              // the mobile number is not searched
+        {0, "广州", "", "待团订单[0/5]"},              // excluded stays excluded
+        {1, "北京", "14", "待团订单[1/5]"},
+        {0, "", "11 12 13 14", "待团订单[4/5]"},
+    };
+    for (const auto& c : cases) {
+        filterBy(c.goods, c.text);
+        EXPECT_EQ(shownGroups(), c.shown) << c.goods << " " << c.text;
+        EXPECT_EQ(window().text(TextControl::kOrderNavigation), c.counter)
+            << c.goods << " " << c.text;
+        EXPECT_EQ(window().orderRow(0).value_or(OrderRow{}).number,
+                  std::string(c.shown).empty() ? "" : "1");
+    }
+}
+
+TEST_F(OrderListTest, ChoosingGoodsNarrowsAtOnceAndTheTypedTextWaitsForEnter) {
+    storeFiveOrders();
+    reloadOrderList(context());
+    window().setText(TextControl::kOrderFilter, "北京");  // typed, not applied
+    window().setCurrentGoodsIndex(1);                     // 2[B]
+    takeChosenGoods(window());
+    narrowOrderList(context());
+    EXPECT_EQ(shownGroups(), "12 14");
+    takeOrderFilterText(window());
+    narrowOrderList(context());
+    EXPECT_EQ(shownGroups(), "14");
+    window().setCurrentGoodsIndex(0);
+    takeChosenGoods(window());
+    narrowOrderList(context());
+    EXPECT_EQ(shownGroups(), "11 14");  // the applied text stays
+}
+
+TEST_F(OrderListTest, CheckMarksAndTheCurrentRowGoWithTheirOrdersThroughTheNarrowing) {
+    storeFiveOrders();
+    reloadOrderList(context());
+    window().setOrderChecked(2, true);  // 13
+    window().setCurrentOrderRow(3);     // 14
+    filterBy(0, "北京");
+    EXPECT_EQ(shownGroups(), "11 14*");
+    window().setAllOrdersChecked(true);  // ticks what shows
+    ASSERT_EQ(window().checkedOrderRows().size(), 2u);
+    EXPECT_EQ(window().checkedOrderRows()[1].groupId, "14");
+    filterBy(0, "");
+    EXPECT_EQ(shownGroups(), "11+ 12 13+ 14+* 15");
+    filterBy(0, "上海");  // the current order is hidden: no current row
+    EXPECT_EQ(shownGroups(), "12 13+");
+}
+
+TEST_F(OrderListTest, AReloadKeepsTheFilterWhileTheStoreHoldsTheChosenGoods) {
+    storeFiveOrders();
+    reloadOrderList(context());
+    filterBy(2, "上海");  // 1[A] in 上海
+    reloadOrderList(context());
+    EXPECT_EQ(shownGroups(), "13");
+    EXPECT_EQ(window().currentGoodsIndex(), 2);
+    EXPECT_EQ(window().text(TextControl::kOrderNavigation), "待团订单[1/5]");
+
+    // 1[A] is gone from the store: every goods shows again, the text still narrows.
+    writeStore({makeRecord("甲店", "2[B]", "上海市", "1571990017", "12"),
+                makeRecord("甲店", "2[B]", "北京市", "1571990017", "14")});
+    reloadOrderList(context());
+    EXPECT_EQ(window().orderFilter(), (OrderFilter{"", "上海"}));
+    EXPECT_EQ(window().currentGoodsIndex(), 0);
+    EXPECT_EQ(shownGroups(), "12");
+
+    // 按钮_订单_显示全部 drops the filter as well.
+    showAllOrdersOnce(context());
+    EXPECT_EQ(window().orderFilter(), OrderFilter{});
+    EXPECT_EQ(window().text(TextControl::kOrderFilter), "");
+    EXPECT_EQ(shownGroups(), "12 14");
+}
+
+TEST_F(OrderListTest, TheMinutesCountReadsTheOrderTimeAsTheReloadDid) {
+    constexpr std::int64_t kNow = 1717992000;  // 2024-06-10 12:00:00 China time
+    fakes().clock.setUnixTime(kNow);
+    writeStore({makeRecord("甲店", "1[A]", "x", "1718000000}", "11"),
+                makeRecord("甲店", "1[A]", "x", "1717924320", "12")});
+    reloadOrderList(context());
+    EXPECT_EQ(window().orderRow(0)->timeLeft, "");
+    EXPECT_EQ(window().orderRow(1)->timeLeft, "5时12分");
+
+    fakes().clock.setUnixTime(kNow + 60);
+    ASSERT_TRUE(refreshOrderTimeLeft(context()));
+    EXPECT_EQ(window().orderRow(0)->timeLeft, "");
+    EXPECT_FALSE(window().orderRow(0)->secondsLeft.has_value());
+    EXPECT_EQ(window().orderRow(1)->timeLeft, "5时11分");
+}
+
 TEST_F(OrderListTest, RowsCarryTheRecordAndTheSplitReceiverBlock) {
     writeStore({makeRecord("甲店", "123[A]", "北京市", "1571990017", "55")});
     reloadOrderList(context());
@@ -115,27 +256,49 @@ TEST_F(OrderListTest, ComboListsEachGoodsOnceLatestFirstSeenOnTop) {
     writeStore({makeRecord("甲店", "1[A]", "x"), makeRecord("甲店", "2[B]", "x"),
                 makeRecord("甲店", "1[A]", "x"), makeRecord("甲店", "21[A]", "x")});
     reloadOrderList(context());
-    // "1[A]" is part of "21[A]" but is a goods of its own.
-    EXPECT_EQ(window().goodsItems(), (std::vector<std::string>{"21[A]", "2[B]", "1[A]"}));
+    // "1[A]" is part of "21[A]" but is a goods of its own; the top entry stands for every goods.
+    EXPECT_EQ(window().goodsItems(),
+              (std::vector<std::string>{"全部商品", "21[A]", "2[B]", "1[A]"}));
+    EXPECT_EQ(window().currentGoodsIndex(), 0);
 }
 
-TEST_F(OrderListTest, OrdersOfADeletedShopBringItsSectionBack) {
+TEST_F(OrderListTest, ADeletedShopNeverComesBackThroughItsOrderCounts) {
+    // 乙店 is still listed, its section deleted since the list was read (by another process or
+    // while an update ran); 旧店 was deleted long ago and still has orders in the store.
     addShopSection("甲店", "1");
+    addShopSection("乙店", "2");
     showShops();
-    writeStore({makeRecord("甲店", "1[A]", "x"), makeRecord("旧店", "2[B]", "北京"),
-                makeRecord("旧店", "2[B]", "x")});
+    ASSERT_TRUE(ProfileFile::deleteSection(paths().shopRegistryPath, "乙店"));
+    writeStore({makeRecord("甲店", "1[A]", "x"), makeRecord("乙店", "1[A]", "x"),
+                makeRecord("旧店", "2[B]", "北京"), makeRecord("旧店", "2[B]", "x")});
     window().setText(TextControl::kUpdateFeature, "北京");
     reloadOrderList(context());
 
     EXPECT_EQ(ProfileFile::sectionNames(paths().shopRegistryPath),
-              (std::vector<std::string>{"甲店", "旧店"}));
-    EXPECT_EQ(registryValue("旧店", "等待成团"), "2");
-    EXPECT_EQ(registryValue("旧店", "筛选成团"), "1");
-    EXPECT_EQ(registryValue("旧店", "店铺编号", "none"), "none");
-    // The shop list lists it again, without login, counted as valid.
-    ASSERT_EQ(window().shopRowCount(), 2);
-    EXPECT_EQ(window().shopRow(1)->name, "旧店");
-    EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[2/2]");
+              std::vector<std::string>{"甲店"});
+    EXPECT_EQ(registryValue("甲店", "等待成团"), "1");
+    EXPECT_EQ(registryValue("甲店", "筛选成团"), "0");
+    ASSERT_EQ(window().shopRowCount(), 1);
+    EXPECT_EQ(window().text(TextControl::kShopNavigation), "店铺登录[1/1]");
+    EXPECT_EQ(window().orderRows().size(), 3u);  // their orders still show until the next update
+}
+
+TEST_F(OrderListTest, AShopDeletedWhileAnUpdateRunsStaysDeleted) {
+    startSim({shopSpec("甲店", 2), shopSpec("乙店", 3)});
+    registerShop("甲店");
+    registerShop("乙店");
+    bool deleted = false;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, nullptr, [&](const UpdateProgress&) {
+        if (!deleted) {
+            deleted = ProfileFile::deleteSection(paths().shopRegistryPath, "乙店");
+        }
+    }));
+    ASSERT_TRUE(deleted);
+    EXPECT_EQ(ProfileFile::sectionNames(paths().shopRegistryPath),
+              std::vector<std::string>{"甲店"});
+    EXPECT_EQ(registryValue("甲店", "等待成团"), "2");
+    ASSERT_EQ(window().shopRowCount(), 1);
+    EXPECT_EQ(window().shopRow(0)->name, "甲店");
 }
 
 TEST_F(OrderListTest, ALongShopNameCutByTheStoreCountsForItsShop) {
@@ -149,8 +312,12 @@ TEST_F(OrderListTest, ALongShopNameCutByTheStoreCountsForItsShop) {
     EXPECT_EQ(registryValue(longName, "等待成团"), "2");
 }
 
-// The per-record description, literally: one profile read and write per counted order.
+// The per-record description, literally: one profile read and write per counted order, in
+// shops that have a section.
 void countOneByOne(const std::string& path, const std::string& shop, const char* key) {
+    if (!ProfileDocument::load(path).hasSection(shop)) {
+        return;
+    }
     const long long value = decimalValue(readProfileValue(path, shop, key, "0"));
     writeProfileValue(path, shop, key, std::to_string(value + 1));
 }
@@ -158,8 +325,10 @@ void countOneByOne(const std::string& path, const std::string& shop, const char*
 void recountOneByOne(const std::string& path, const std::vector<std::string>& listed,
                      const std::vector<CountedOrder>& orders) {
     for (const std::string& shop : listed) {
-        writeProfileValue(path, shop, "等待成团", "0");
-        writeProfileValue(path, shop, "筛选成团", "0");
+        if (ProfileDocument::load(path).hasSection(shop)) {
+            writeProfileValue(path, shop, "等待成团", "0");
+            writeProfileValue(path, shop, "筛选成团", "0");
+        }
     }
     for (const CountedOrder& order : orders) {
         countOneByOne(path, order.shopName, "等待成团");
@@ -192,6 +361,7 @@ TEST_F(OrderListTest, RecountInOneWriteLeavesTheFileAsCountingOrderByOrderDoes) 
     EXPECT_EQ(fileBytes(fast), fileBytes(slow));
     EXPECT_EQ(readProfileValue(fast, "shop", "等待成团"), "2");
     EXPECT_EQ(readProfileValue(fast, "旧店", "等待成团"), "9");
+    EXPECT_FALSE(ProfileDocument::load(fast).hasSection("新店"));
 }
 
 TEST_F(OrderListTest, NoticeSoundsWhenTheStoreHoldsMoreThanBeforeTheUpdate) {
@@ -241,7 +411,9 @@ TEST_F(OrderListTest, ClearAndReloadCommandsAskFirst) {
     EXPECT_TRUE(confirmClearOrderList(context()));
     EXPECT_EQ(window().orderRowCount(), 0);
     EXPECT_EQ(window().text(TextControl::kOrderNavigation), "待团订单[2/2]");
-    EXPECT_EQ(window().goodsItems().size(), 1u);
+    EXPECT_EQ(window().goodsItems().size(), 2u);
+    narrowOrderList(context());  // a later narrowing brings nothing back
+    EXPECT_EQ(window().orderRowCount(), 0);
 
     fakes().messages.queueAnswer(kResultNo);
     EXPECT_FALSE(confirmReloadOrderList(context()));

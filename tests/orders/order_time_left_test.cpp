@@ -1,5 +1,5 @@
-// The 剩余时间 column between reloads: recounted from the rows' time texts at the clock's time
-// under the settings' limits, left alone while a reload runs.
+// The 剩余时间 column between reloads: recounted from the orders' times at the clock's time
+// under the settings' limits, in place, left alone while a reload runs.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -32,10 +32,11 @@ class OrderTimeLeftTest : public ::testing::Test {
     }
     ~OrderTimeLeftTest() override { std::filesystem::remove_all(root_); }
 
+    // Each row's text, " red" for a warning, " grey" for an expired order.
     std::vector<std::string> shownTimeLeft() const {
         std::vector<std::string> texts;
         for (const OrderRow& row : window.orderRows()) {
-            texts.push_back(row.timeLeft + (row.warn ? "!" : ""));
+            texts.push_back(row.timeLeft + (row.warn ? " red" : "") + (row.expired ? " grey" : ""));
         }
         return texts;
     }
@@ -46,36 +47,60 @@ class OrderTimeLeftTest : public ::testing::Test {
     AppContext context{window, fakes.services()};
 };
 
-TEST_F(OrderTimeLeftTest, RecountsTheRowsOnScreenAtTheClocksTime) {
+// Four orders: 2024-06-09 17:12 (5时12分 left at kNow under 24 hours), 13:30 (1时30分), 11:00
+// (expired) and one whose time could not be read.
+std::vector<OrderRow> placedOrders() {
     std::vector<OrderRow> rows(4);
-    rows[0].time = "2024年6月9日17时12分";  // 5时12分 left under 24 hours
-    rows[1].time = "2024年6月9日13时30分";  // 1时30分
-    rows[2].time = "2024年6月9日11时";      // expired
-    rows[3].time = "";
+    rows[0].placedAt = 1717924320;
+    rows[1].placedAt = 1717911000;
+    rows[2].placedAt = 1717902000;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].number = std::to_string(i + 1);
+    }
+    return rows;
+}
+
+TEST_F(OrderTimeLeftTest, RecountsTheRowsOnScreenAtTheClocksTime) {
+    std::vector<OrderRow> rows = placedOrders();
     rows[1].checked = true;
+    rows[3].time = "2024年6月10日11时";  // the shown text is never read back
     window.setOrderRows(rows);
 
     ASSERT_TRUE(refreshOrderTimeLeft(context));
-    EXPECT_EQ(shownTimeLeft(), (std::vector<std::string>{"5时12分", "1时30分!", "已超时!", ""}));
+    EXPECT_EQ(shownTimeLeft(),
+              (std::vector<std::string>{"5时12分", "1时30分 red", "已超时 grey", ""}));
     EXPECT_EQ(window.orderRows()[0].secondsLeft, 5 * 3600 + 12 * 60);
     EXPECT_FALSE(window.orderRows()[3].secondsLeft.has_value());
     EXPECT_TRUE(window.orderRows()[1].checked);  // the rest of the row stays
 
     fakes.clock.setUnixTime(kNow + 3 * 3600 + 12 * 60);
     ASSERT_TRUE(refreshOrderTimeLeft(context));
-    EXPECT_EQ(shownTimeLeft(), (std::vector<std::string>{"2时0分", "已超时!", "已超时!", ""}));
+    EXPECT_EQ(shownTimeLeft(),
+              (std::vector<std::string>{"2时0分", "已超时 grey", "已超时 grey", ""}));
 
     writeProfileValue(context.settingsPath(), "综合配置", "成团时限", "48");
     writeProfileValue(context.settingsPath(), "综合配置", "提醒时限", "30");
     ASSERT_TRUE(refreshOrderTimeLeft(context));
     EXPECT_EQ(shownTimeLeft(),
-              (std::vector<std::string>{"26时0分!", "22时18分!", "19时48分!", ""}));
+              (std::vector<std::string>{"26时0分 red", "22时18分 red", "19时48分 red", ""}));
+}
+
+TEST_F(OrderTimeLeftTest, TheCountKeepsTheCurrentRowAndTheCheckMarks) {
+    window.setOrderRows(placedOrders());
+    window.setCurrentOrderRow(2);
+    window.setOrderChecked(1, true);
+    window.setOrderChecked(3, true);
+    fakes.clock.setUnixTime(kNow + 60);
+    ASSERT_TRUE(refreshOrderTimeLeft(context));
+    EXPECT_EQ(window.orderRows()[0].timeLeft, "5时11分");
+    EXPECT_EQ(window.currentOrderRow(), 2);
+    ASSERT_EQ(window.checkedOrderRows().size(), 2u);
+    EXPECT_EQ(window.checkedOrderRows()[0].number, "2");
+    EXPECT_EQ(window.checkedOrderRows()[1].number, "4");
 }
 
 TEST_F(OrderTimeLeftTest, LeavesTheRowsToARunningReload) {
-    std::vector<OrderRow> rows(1);
-    rows[0].time = "2024年6月9日17时12分";
-    window.setOrderRows(rows);
+    window.setOrderRows(placedOrders());
     {
         std::lock_guard reload(context.locks.orderListReload);
         EXPECT_FALSE(refreshOrderTimeLeft(context));

@@ -208,9 +208,9 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
             EXPECT_EQ(report.failedShops[1].shopName, "乙店");
             EXPECT_EQ(report.failedShops[0].kind, c.kind);
             EXPECT_FALSE(report.writeFailed);
-            EXPECT_EQ(
-                window().text(TextControl::kUpdateProblems),
-                std::string("上次更新失败: 甲店(") + c.kindText + "), 乙店(" + c.kindText + ")");
+            EXPECT_EQ(window().text(TextControl::kUpdateProblems),
+                      std::string("上次更新 2 个店铺失败: 甲店(") + c.kindText + "), 乙店(" +
+                          c.kindText + ")");
             EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
     }

@@ -30,7 +30,8 @@ constexpr const char* kUsage =
     "  --rtt-ms N             a wire of N ms round trip: every chunk held N/2 ms each way\n"
     "  --session-seconds N    lifetime of a login session (0: no limit)\n"
     "  --counter-start N      first count of the counter page\n"
-    "  --fault SPEC           ENDPOINT:key[=value],... (repeatable), e.g. list:delay_ms=500\n"
+    "  --fault SPEC           ENDPOINT:key[=value],... (repeatable), e.g. list:delay_ms=500,\n"
+    "                         wecom:throttle,times=2 or feishu:status=503\n"
     "  --cookies-out FILE     write a fresh login per shop: name TAB cookie text\n"
     "  --log                  print every request on standard error\n"
     "  --help                 this text\n"
@@ -207,6 +208,13 @@ int main(int argc, char** argv) {
         std::cerr << "shop: " << name << " (" << server.shop(name)->orders.size()
                   << " waiting orders)\n";
     }
+    for (const SimRobotSpec& robot : server.robots()) {
+        std::cerr << "robot: " << robot.name << " (" << robotKindName(robot.kind)
+                  << "): " << server.robotAddress(robot.name)
+                  << (robot.secret.empty() ? "" : "  secret: " + robot.secret)
+                  << (robot.keyword.empty() ? "" : "  keyword: " + robot.keyword) << "\n";
+    }
+    std::cerr << "robot messages: " << base << "/sim/robots\n";
     if (!server.caCertPath().empty()) {
         std::cerr << "CA certificate: " << server.caCertPath() << "\n";
     }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "tools/sim/sim_data.h"
+#include "tools/sim/sim_form.h"
 #include "tools/sim/sim_json.h"
 #include "tools/sim/sim_pages.h"
 
@@ -18,50 +19,10 @@ constexpr int kMaxPageSize = 100;
 // listed numbers can reach it.
 constexpr std::int64_t kEndlessTotal = 999999997;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-std::string formDecode(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '+') {
-            out.push_back(' ');
-        } else if (text[i] == '%' && i + 2 < text.size() && hexDigit(text[i + 1]) >= 0 &&
-                   hexDigit(text[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(text[i]);
-        }
-    }
-    return out;
-}
-
 std::map<std::string, std::string> parseForm(const std::string& body) {
     std::map<std::string, std::string> fields;
-    std::size_t start = 0;
-    while (start <= body.size()) {
-        std::size_t end = body.find('&', start);
-        if (end == std::string::npos) {
-            end = body.size();
-        }
-        const std::string item = body.substr(start, end - start);
-        const std::size_t eq = item.find('=');
-        if (!item.empty()) {
-            fields.emplace(formDecode(item.substr(0, eq)),
-                           eq == std::string::npos ? "" : formDecode(item.substr(eq + 1)));
-        }
-        start = end + 1;
+    for (auto& [name, value] : formPairs(body)) {
+        fields.emplace(std::move(name), std::move(value));
     }
     return fields;
 }

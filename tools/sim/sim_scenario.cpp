@@ -85,6 +85,8 @@ bool applyFaultKey(SimFault& fault, const std::string& key, const std::string& v
         ok = parseFlag(value, fault.garbage);
     } else if (key == "truncate") {
         ok = parseFlag(value, fault.truncate);
+    } else if (key == "throttle") {
+        ok = parseFlag(value, fault.throttle);
     } else if (key == "endless_total") {
         ok = parseFlag(value, fault.endlessTotal);
     } else if (key == "substitute") {
@@ -151,6 +153,8 @@ bool applyServerKey(SimConfig& config, const std::string& key, const std::string
         config.port = static_cast<int>(number);
     } else if (key == "tls_dir") {
         config.tlsDir = value;
+    } else if (key == "robot_rates") {
+        ok = parseFlag(value, config.robotRates);
     } else {
         error = "unknown setting '" + key + "'";
         return false;
@@ -186,13 +190,38 @@ bool applyShopKey(SimShopSpec& shop, const std::string& key, const std::string& 
     return ok;
 }
 
+bool applyRobotKey(SimRobotSpec& robot, const std::string& key, const std::string& value,
+                   std::string& error) {
+    bool ok = true;
+    if (key == "kind") {
+        ok = robotKindFromName(value, robot.kind);
+    } else if (key == "credential") {
+        ok = !value.empty() && value.find_first_of(" /?&#%+") == std::string::npos;
+        robot.credential = value;
+    } else if (key == "secret") {
+        robot.secret = value;
+    } else if (key == "keyword") {
+        robot.keyword = value;
+    } else if (key == "ip_refused") {
+        ok = parseFlag(value, robot.ipRefused);
+    } else {
+        error = "unknown robot key '" + key + "'";
+        return false;
+    }
+    if (!ok) {
+        error = "bad value '" + value + "' for " + key;
+    }
+    return ok;
+}
+
 }  // namespace
 
 bool parseScenario(const std::string& text, SimConfig& config, std::string& error) {
-    enum class Section { Server, Shop, Fault };
+    enum class Section { Server, Shop, Fault, Robot };
     Section section = Section::Server;
     std::vector<SimEndpoint> faultEndpoints;
     bool shopsGiven = false;
+    bool robotsGiven = false;
     std::stringstream stream(text);
     std::string rawLine;
     int lineNumber = 0;
@@ -232,6 +261,14 @@ bool parseScenario(const std::string& text, SimConfig& config, std::string& erro
                 config.shops.push_back(SimShopSpec{});
                 config.shops.back().name = name;
                 section = Section::Shop;
+            } else if (kind == "robot" && !name.empty()) {
+                if (!robotsGiven) {
+                    config.robots.clear();
+                    robotsGiven = true;
+                }
+                config.robots.push_back(SimRobotSpec{});
+                config.robots.back().name = name;
+                section = Section::Robot;
             } else if (kind == "fault" && parseEndpoints(name, faultEndpoints)) {
                 for (SimEndpoint endpoint : faultEndpoints) {
                     config.faults[endpoint] = SimFault{};
@@ -254,6 +291,10 @@ bool parseScenario(const std::string& text, SimConfig& config, std::string& erro
             case Section::Shop:
                 ok = eq != std::string::npos && applyShopKey(config.shops.back(), key, value, what);
                 break;
+            case Section::Robot:
+                ok = eq != std::string::npos &&
+                     applyRobotKey(config.robots.back(), key, value, what);
+                break;
             case Section::Fault:
                 ok = true;
                 for (SimEndpoint endpoint : faultEndpoints) {
@@ -263,6 +304,12 @@ bool parseScenario(const std::string& text, SimConfig& config, std::string& erro
         }
         if (!ok) {
             return fail(what.empty() ? "expected key = value" : what);
+        }
+    }
+    for (const SimRobotSpec& robot : config.robots) {
+        if (robot.credential.empty()) {
+            error = "robot '" + robot.name + "' has no credential";
+            return false;
         }
     }
     return true;
@@ -289,7 +336,7 @@ bool parseFaultSpec(const std::string& spec, std::vector<SimEndpoint>& endpoints
     if (colon == std::string::npos || !parseEndpoints(spec.substr(0, colon), endpoints)) {
         error = "fault '" + spec +
                 "': expected ENDPOINT:key[=value],… with ENDPOINT one of "
-                "home, mall, list, detail, counter, store, all";
+                "home, mall, list, detail, counter, store, wecom, dingtalk, feishu, all";
         return false;
     }
     fault = SimFault{};

@@ -16,6 +16,7 @@
 #include "tools/sim/sim_back_office.h"
 #include "tools/sim/sim_json.h"
 #include "tools/sim/sim_pages.h"
+#include "tools/sim/sim_robots.h"
 #include "tools/sim/sim_tls.h"
 
 namespace veltrane::sim {
@@ -47,6 +48,8 @@ void substitute(SimSubstitute kind, SimAnswer& answer) {
 struct SimServer::Impl {
     mutable std::mutex mutex;  // guards everything below up to `http`
     std::unique_ptr<BackOffice> office;
+    std::unique_ptr<RobotDesk> robots;
+    std::function<std::int64_t()> robotClock;  // Unix ms; empty: the system clock
     std::map<SimEndpoint, SimFault> faults;
     std::map<SimEndpoint, std::int64_t> visits;
     std::deque<SimRequest> log;
@@ -69,6 +72,8 @@ struct SimServer::Impl {
     using Builder = std::function<SimAnswer(BackOffice&, const SimFault&)>;
 
     void addRoutes();
+    void addRobotRoutes();
+    std::int64_t robotNow() const;
     void serve(SimEndpoint endpoint, const httplib::Request& req, httplib::Response& res,
                const Builder& build);
     SimFault takeFault(SimEndpoint endpoint);
@@ -219,6 +224,46 @@ void SimServer::Impl::addRoutes() {
     });
 }
 
+std::int64_t SimServer::Impl::robotNow() const {
+    if (robotClock) {
+        return robotClock();
+    }
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The robots' endpoints (sim_robots.h) and the list of what they took. Builders run under
+// `mutex`, like the back office's.
+void SimServer::Impl::addRobotRoutes() {
+    http->Post("/cgi-bin/webhook/send", [this](const httplib::Request& req,
+                                               httplib::Response& res) {
+        serve(SimEndpoint::WeComRobot, req, res, [this, &req](BackOffice&, const SimFault& fault) {
+            return robots->weCom(req.target, req.body, robotNow(), fault.throttle);
+        });
+    });
+    http->Post("/robot/send", [this](const httplib::Request& req, httplib::Response& res) {
+        serve(SimEndpoint::DingTalkRobot, req, res,
+              [this, &req](BackOffice&, const SimFault& fault) {
+                  return robots->dingTalk(req.target, req.body, robotNow(), fault.throttle);
+              });
+    });
+    http->Post(R"(/open-apis/bot/v2/hook/([^/?]+))", [this](const httplib::Request& req,
+                                                            httplib::Response& res) {
+        serve(SimEndpoint::FeishuRobot, req, res, [this, &req](BackOffice&, const SimFault& fault) {
+            return robots->feishu(req.matches[1].str(), req.body, robotNow(), fault.throttle);
+        });
+    });
+    http->Get("/sim/robots/messages", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.set_content(robotMessagesJson(robots->messages()), "application/json;charset=UTF-8");
+    });
+    http->Get("/sim/robots", [this](const httplib::Request&, httplib::Response& res) {
+        std::lock_guard lock(mutex);
+        res.set_content(robotMessagesPage(robots->messages()), "text/html;charset=UTF-8");
+    });
+}
+
 SimServer::SimServer() : impl_(std::make_unique<Impl>()) {}
 
 SimServer::~SimServer() {
@@ -231,6 +276,8 @@ std::string SimServer::start(const SimConfig& config) {
     {
         std::lock_guard lock(impl.mutex);
         impl.office = std::make_unique<BackOffice>(config);
+        impl.robots = std::make_unique<RobotDesk>(
+            config.robots.empty() ? defaultRobots() : config.robots, config.robotRates);
         impl.faults = config.faults;
         impl.visits.clear();
         impl.log.clear();
@@ -277,6 +324,7 @@ std::string SimServer::start(const SimConfig& config) {
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     impl.addRoutes();
+    impl.addRobotRoutes();
     const char* host = "127.0.0.1";
     const bool relayed = config.rttMs > 0;
     const int serverPort = config.port == 0 || relayed
@@ -455,6 +503,57 @@ std::vector<SimRequest> SimServer::requests() const {
 void SimServer::clearRequests() {
     std::lock_guard lock(impl_->mutex);
     impl_->log.clear();
+}
+
+std::string SimServer::robotAddress(const std::string& name) const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->robots || impl_->base.empty()) {
+        return {};
+    }
+    for (const SimRobotSpec& robot : impl_->robots->robots()) {
+        if (robot.name != name) {
+            continue;
+        }
+        switch (robot.kind) {
+            case SimRobotKind::WeCom:
+                return impl_->base + "/cgi-bin/webhook/send?key=" + robot.credential;
+            case SimRobotKind::DingTalk:
+                return impl_->base + "/robot/send?access_token=" + robot.credential;
+            case SimRobotKind::Feishu:
+                return impl_->base + "/open-apis/bot/v2/hook/" + robot.credential;
+        }
+    }
+    return {};
+}
+
+std::vector<SimRobotSpec> SimServer::robots() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->robots ? impl_->robots->robots() : std::vector<SimRobotSpec>{};
+}
+
+bool SimServer::addRobot(const SimRobotSpec& spec) {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->robots && impl_->robots->addRobot(spec);
+}
+
+std::vector<SimRobotMessage> SimServer::robotMessages() const {
+    std::lock_guard lock(impl_->mutex);
+    if (!impl_->robots) {
+        return {};
+    }
+    return {impl_->robots->messages().begin(), impl_->robots->messages().end()};
+}
+
+void SimServer::clearRobotMessages() {
+    std::lock_guard lock(impl_->mutex);
+    if (impl_->robots) {
+        impl_->robots->clearMessages();
+    }
+}
+
+void SimServer::setRobotClock(std::function<std::int64_t()> unixMs) {
+    std::lock_guard lock(impl_->mutex);
+    impl_->robotClock = std::move(unixMs);
 }
 
 void SimServer::setRequestObserver(std::function<void(const SimRequest&)> observer) {

@@ -71,6 +71,23 @@ class SimServer {
     void expireSessions(const std::string& shopName);
     void expireAllSessions();
 
+    // --- team-chat robots (sim_robots.h) ---
+    // The address of the robot of that name ("http://127.0.0.1:PORT/cgi-bin/webhook/send?key=…",
+    // "…/robot/send?access_token=…", "…/open-apis/bot/v2/hook/…"); empty for an unknown name
+    // or a server that is not running.
+    std::string robotAddress(const std::string& name) const;
+    std::vector<SimRobotSpec> robots() const;
+    // False when a robot of that kind already has the credential.
+    bool addRobot(const SimRobotSpec& spec);
+    // The messages the robots took, oldest first (also served as JSON at GET
+    // /sim/robots/messages and as a page at GET /sim/robots).
+    std::vector<SimRobotMessage> robotMessages() const;
+    void clearRobotMessages();
+    // The robots' clock, Unix milliseconds, for their timestamp checks and rates; the system
+    // clock by default. A test that paces its sender on a clock of its own hands it in here.
+    // Called with the server's lock held: it must not call back into the server.
+    void setRobotClock(std::function<std::int64_t()> unixMs);
+
     // --- observation ---
     std::int64_t visits(SimEndpoint endpoint) const;  // requests received, faults included
     std::int64_t counterValue() const;                // the count the counter page shows next

@@ -16,6 +16,12 @@ const char* endpointName(SimEndpoint endpoint) {
             return "counter";
         case SimEndpoint::Storefront:
             return "store";
+        case SimEndpoint::WeComRobot:
+            return "wecom";
+        case SimEndpoint::DingTalkRobot:
+            return "dingtalk";
+        case SimEndpoint::FeishuRobot:
+            return "feishu";
     }
     return "?";
 }

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/sim/sim_robot_types.h"
+
 namespace veltrane::sim {
 
 // One waiting (not yet grouped) order with the twelve values the order detail answers.
@@ -48,21 +50,25 @@ struct SimShopSpec {
 
 // The endpoints, each with its own fault switch and visit count.
 enum class SimEndpoint {
-    Home,         // /home (login page)
-    MallInfo,     // /earth/api/mallInfo/queryFinalCredentialNew
-    OrderList,    // /chats/ungroupOrders
-    OrderDetail,  // /mars/shop/orderDetail
-    Counter,      // /counts7720.html
-    Storefront,   // /group310.html
+    Home,           // /home (login page)
+    MallInfo,       // /earth/api/mallInfo/queryFinalCredentialNew
+    OrderList,      // /chats/ungroupOrders
+    OrderDetail,    // /mars/shop/orderDetail
+    Counter,        // /counts7720.html
+    Storefront,     // /group310.html
+    WeComRobot,     // /cgi-bin/webhook/send
+    DingTalkRobot,  // /robot/send
+    FeishuRobot,    // /open-apis/bot/v2/hook/ID
 };
 
 inline constexpr SimEndpoint kAllEndpoints[] = {
-    SimEndpoint::Home,        SimEndpoint::MallInfo, SimEndpoint::OrderList,
-    SimEndpoint::OrderDetail, SimEndpoint::Counter,  SimEndpoint::Storefront,
+    SimEndpoint::Home,        SimEndpoint::MallInfo,      SimEndpoint::OrderList,
+    SimEndpoint::OrderDetail, SimEndpoint::Counter,       SimEndpoint::Storefront,
+    SimEndpoint::WeComRobot,  SimEndpoint::DingTalkRobot, SimEndpoint::FeishuRobot,
 };
 
 // Short names used by flags, scenario files and logs: home, mall, list, detail, counter,
-// store.
+// store, wecom, dingtalk, feishu.
 const char* endpointName(SimEndpoint endpoint);
 bool endpointFromName(const std::string& name, SimEndpoint& endpoint);
 
@@ -90,13 +96,14 @@ struct SimFault {
                                     // orders list made-up order numbers (their details are null)
     std::size_t padBytes = 0;       // list only: pad every page to at least this many bytes
     std::int64_t statedTotal = -1;  // list only, 0 or more: state this "total" instead
+    bool throttle = false;          // robots only: the platform's throttling code (HTTP 200)
     int times = -1;                 // answers it applies to before it switches itself off;
                                     // -1: until cleared
 
     bool active() const {
         return times != 0 &&
                (delayMs > 0 || reset || status != 0 || garbage || truncate || endlessTotal ||
-                padBytes > 0 || statedTotal >= 0 || substitute != SimSubstitute::None);
+                padBytes > 0 || statedTotal >= 0 || substitute != SimSubstitute::None || throttle);
     }
 };
 
@@ -110,6 +117,8 @@ struct SimConfig {
     std::string tlsDir;                  // non-empty: HTTPS, certificates written there
     int rttMs = 0;  // above 0: clients reach the server through a LatencyRelay of this round trip
     std::map<SimEndpoint, SimFault> faults;
+    std::vector<SimRobotSpec> robots;  // empty: defaultRobots()
+    bool robotRates = true;            // false: the robots take any number of messages
 };
 
 // The default scenario: a shop with 65 waiting orders, a shop with 12 of which the third

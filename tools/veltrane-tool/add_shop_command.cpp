@@ -6,6 +6,7 @@
 
 #include "input_file.h"
 #include "monitor_folder.h"
+#include "net/cookie_text.h"
 #include "net/shop_capture.h"
 #include "terminal_text.h"
 #include "text/charset.h"
@@ -51,12 +52,19 @@ std::string captureFailureReason(const CaptureResult& result) {
         case CaptureFailure::kNetwork:
             return "network failure at the back office (" + gbkToUtf8(result.detail) + ")";
         case CaptureFailure::kTls:
-            return "TLS failure: the back office's certificate was refused";
+            return "TLS failure at the back office (" + gbkToUtf8(result.detail) + ")";
         case CaptureFailure::kNameTaken:
             return "another shop is stored as '" + terminalField(result.detail) +
                    "', a name that differs only in letter case";
         case CaptureFailure::kWrite:
             return "the shop registry could not be written";
+        case CaptureFailure::kTooLong:
+            return "the login's cookies would pass " + std::to_string(kCookieTextLimit) +
+                   " bytes, more than back-office servers accept in a request";
+        case CaptureFailure::kSuperseded:
+            return "'" + terminalField(result.detail) +
+                   "' got another login or was deleted while this one was checked; it keeps "
+                   "what it has";
         case CaptureFailure::kLogin:
         case CaptureFailure::kNone:
             break;

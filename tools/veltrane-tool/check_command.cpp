@@ -25,6 +25,10 @@ int runCheckCommand(std::span<const std::string> args, std::ostream& out, std::o
     veltrane::CheckReport report;
     checkShopsOnline(data->context(), {}, &report);
     printShops(data->window(), out);
+    for (const std::string& shop : report.supersededShops) {
+        err << "kept: " << terminalField(shop)
+            << " (its login changed or it was deleted during the check; outcome not written)\n";
+    }
     for (const std::string& shop : report.failedShops) {
         err << "failed: " << gbkToUtf8(shop) << " (no usable answer)\n";
     }

@@ -6,8 +6,8 @@
 // DATA_DIR may be left out: the data folder is then the one the program would
 // use (tool_data_folder.h). runTool turns "--data-dir DIR" (before or after the
 // subcommand's name) into DIR in front of its arguments, so that a subcommand
-// sees DATA_DIR either way (config reads --data-dir itself: its first
-// argument may be a folder or a key).
+// sees DATA_DIR either way (config and robot read --data-dir themselves:
+// config's first argument may be a folder or a key, robot's says what to do).
 
 #include <ostream>
 #include <span>
@@ -30,6 +30,8 @@ using CommandFunction = int (*)(std::span<const std::string> args, std::ostream&
     X("shops", runShopsCommand, "shops [DATA_DIR]")                                         \
     X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")      \
     X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                \
+    X("robot", runRobotCommand, "robot add|list|remove|test [--data-dir DIR] [NAME ...]")   \
+    X("push", runPushCommand, "push [DATA_DIR]")                                            \
     X("watch", runWatchCommand, "watch [DATA_DIR]")
 
 #define VELTRANE_TOOL_DECLARE(name, function, usage) \

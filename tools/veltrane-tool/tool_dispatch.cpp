@@ -22,7 +22,7 @@ void printUsage(std::ostream& to) {
 
 // Whether the subcommand takes DATA_DIR as its first free argument.
 bool takesFolderArgument(std::string_view name) {
-    return name != "qr" && name != "config";
+    return name != "qr" && name != "config" && name != "robot";
 }
 
 }  // namespace

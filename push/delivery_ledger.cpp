@@ -1,0 +1,30 @@
+#include "push/delivery_ledger.h"
+
+namespace veltrane {
+
+bool MemoryDeliveryLedger::wasDelivered(std::string_view subject, std::string_view robot,
+                                        PushReason reason) {
+    std::lock_guard lock(mutex_);
+    return delivered_.count(Key{subject, robot, reason}) != 0;
+}
+
+bool MemoryDeliveryLedger::markDelivered(std::string_view subject, std::string_view robot,
+                                         PushReason reason) {
+    std::lock_guard lock(mutex_);
+    delivered_.insert(Key{subject, robot, reason});
+    return true;
+}
+
+bool MemoryDeliveryLedger::forgetDelivered(std::string_view subject, std::string_view robot,
+                                           PushReason reason) {
+    std::lock_guard lock(mutex_);
+    delivered_.erase(Key{subject, robot, reason});
+    return true;
+}
+
+std::size_t MemoryDeliveryLedger::size() const {
+    std::lock_guard lock(mutex_);
+    return delivered_.size();
+}
+
+}  // namespace veltrane

@@ -1,0 +1,128 @@
+#include "push/delivery_queue.h"
+
+#include "config/atomic_file.h"
+#include "config/file_lock.h"
+#include "push/json_text.h"
+#include "text/charset.h"
+
+namespace veltrane {
+namespace {
+
+std::string serialize(const QueueContent& content) {
+    std::string bytes;
+    for (const QueuedMessage& message : content.messages) {
+        bytes += queueLine(message) + "\n";
+    }
+    for (const std::string& line : content.unreadableLines) {
+        bytes += line + "\n";
+    }
+    return bytes;
+}
+
+QueueContent parseQueue(std::string_view bytes) {
+    QueueContent content;
+    std::size_t start = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string_view::npos) {
+            end = bytes.size();
+        }
+        const std::string_view line = bytes.substr(start, end - start);
+        start = end + 1;
+        if (line.find_first_not_of(" \t\r") == std::string_view::npos) {
+            continue;
+        }
+        if (std::optional<QueuedMessage> message = queuedMessageOf(line)) {
+            content.messages.push_back(std::move(*message));
+        } else {
+            content.unreadableLines.emplace_back(line);
+        }
+    }
+    return content;
+}
+
+const std::string* stringMember(const JsonValue& object, std::string_view name) {
+    const JsonValue* value = object.member(name);
+    return value != nullptr && value->type == JsonValue::Type::kString ? &value->text : nullptr;
+}
+
+std::optional<DeliveryItem> itemOf(const JsonValue& pair) {
+    if (pair.type != JsonValue::Type::kArray || pair.items.size() != 2 ||
+        pair.items[0].type != JsonValue::Type::kString ||
+        pair.items[1].type != JsonValue::Type::kString) {
+        return std::nullopt;
+    }
+    const std::optional<PushReason> reason = pushReasonFromName(pair.items[1].text);
+    if (!reason) {
+        return std::nullopt;
+    }
+    return DeliveryItem{utf8ToGbk(pair.items[0].text), *reason};
+}
+
+}  // namespace
+
+std::string queueLine(const QueuedMessage& message) {
+    std::string items;
+    for (const DeliveryItem& item : message.items) {
+        items += (items.empty() ? "[" : ",[") + jsonString(gbkToUtf8(item.subject)) + "," +
+                 jsonString(pushReasonName(item.reason)) + "]";
+    }
+    return "{\"id\":" + jsonString(message.id) +
+           ",\"robot\":" + jsonString(gbkToUtf8(message.robot)) +
+           ",\"kind\":" + jsonString(robotKindName(message.kind)) + ",\"items\":[" + items +
+           "],\"body\":" + jsonString(message.body) + "}";
+}
+
+std::optional<QueuedMessage> queuedMessageOf(std::string_view line) {
+    const std::optional<JsonValue> object = parseJson(line);
+    if (!object) {
+        return std::nullopt;
+    }
+    const std::string* id = stringMember(*object, "id");
+    const std::string* robot = stringMember(*object, "robot");
+    const std::string* kindName = stringMember(*object, "kind");
+    const std::string* body = stringMember(*object, "body");
+    const JsonValue* items = object->member("items");
+    const std::optional<RobotKind> kind =
+        kindName != nullptr ? robotKindFromName(*kindName) : std::nullopt;
+    if (id == nullptr || id->empty() || robot == nullptr || !kind || body == nullptr ||
+        items == nullptr || items->type != JsonValue::Type::kArray) {
+        return std::nullopt;
+    }
+    QueuedMessage message{*id, utf8ToGbk(*robot), *kind, *body, {}};
+    for (const JsonValue& pair : items->items) {
+        std::optional<DeliveryItem> item = itemOf(pair);
+        if (!item) {
+            return std::nullopt;
+        }
+        message.items.push_back(std::move(*item));
+    }
+    return message;
+}
+
+DeliveryQueue::DeliveryQueue(std::string path) : path_(std::move(path)) {}
+
+std::optional<QueueContent> DeliveryQueue::load() const {
+    const FileContent file = readWholeFile(gbkToPath(path_));
+    if (file.status == FileReadStatus::Failed) {
+        return std::nullopt;
+    }
+    return parseQueue(file.bytes);
+}
+
+bool DeliveryQueue::edit(const std::function<void(QueueContent&)>& change) {
+    const std::filesystem::path file = gbkToPath(path_);
+    FileLock lock(file);
+    removeStaleTemporaries(file);
+    const FileContent read = readWholeFile(file);
+    if (read.status == FileReadStatus::Failed) {
+        return false;
+    }
+    QueueContent content = parseQueue(read.bytes);
+    const std::string before = serialize(content);
+    change(content);
+    const std::string after = serialize(content);
+    return after == before || replaceFileAtomically(file, after, FileAccess::kPrivate);
+}
+
+}  // namespace veltrane

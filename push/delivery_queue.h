@@ -1,0 +1,60 @@
+// The delivery queue: the messages that wait for a robot, on disk so that nothing is lost to a
+// restart, an outage or a stop. db/推送队列.json, private to the user (0600), one message a line.
+//
+// Each line is a JSON object (UTF-8): {"id":…,"robot":…,"kind":…,"items":[[subject,reason],…],
+// "body":…}. Bodies are unsigned (a signature is made at each attempt), so the file holds no
+// key and no secret. A line that cannot be read is kept as it is and never sent.
+//
+// Every change is one read-modify-write under the file's lock (config/file_lock: threads and
+// processes alike) and replaces the file atomically; a failed write leaves the old file whole.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "push/push_content.h"
+#include "push/robot_kind.h"
+
+namespace veltrane {
+
+struct QueuedMessage {
+    std::string id;     // unique in the queue
+    std::string robot;  // the robot's name (GBK)
+    RobotKind kind = RobotKind::kWeCom;
+    std::string body;  // UTF-8 JSON, unsigned
+    std::vector<DeliveryItem> items;
+
+    bool operator==(const QueuedMessage&) const = default;
+};
+
+struct QueueContent {
+    std::vector<QueuedMessage> messages;       // in the order they were queued
+    std::vector<std::string> unreadableLines;  // kept whole, written back after the messages
+};
+
+// The line of a message, without its line end, and the message of a line.
+std::string queueLine(const QueuedMessage& message);
+std::optional<QueuedMessage> queuedMessageOf(std::string_view line);
+
+class DeliveryQueue {
+  public:
+    explicit DeliveryQueue(std::string path);  // GBK path
+
+    // The queue; empty when the file is missing, nothing when it exists but cannot be read.
+    std::optional<QueueContent> load() const;
+
+    // One change under the lock: `change` sees the current content and edits it; the file is
+    // replaced when the content changed. False, with the file as it was, when it cannot be
+    // read or written (`change` is not called when it cannot be read).
+    bool edit(const std::function<void(QueueContent&)>& change);
+
+    const std::string& path() const { return path_; }
+
+  private:
+    std::string path_;
+};
+
+}  // namespace veltrane

@@ -1,0 +1,209 @@
+#include "push/push_delivery.h"
+
+#include <algorithm>
+#include <atomic>
+#include <map>
+#include <thread>
+
+#include "config/login_seal.h"
+#include "config/profile_syntax.h"
+#include "net/http_session.h"
+#include "push/delivery_queue.h"
+#include "push/grace_stop.h"
+#include "push/robot_pacing.h"
+#include "push/robot_post.h"
+#include "push/send_lock.h"
+#include "text/charset.h"
+
+namespace veltrane {
+namespace {
+
+enum class SendOutcome { kDelivered, kGaveUp, kStopped };
+
+// What the sending threads of one run share; everything in it is safe to use from several.
+struct RunShared {
+    PushClock& clock;
+    DeliveryLedger& ledger;
+    DeliveryQueue& queue;
+    const PushDeliveryOptions& options;
+    std::shared_ptr<TrustStores> trustStores;
+    std::stop_token stop;          // waits
+    std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
+    std::atomic<bool> queueWriteFailed{false};
+    std::atomic<bool> stopped{false};
+};
+
+struct RobotJob {
+    const StoredRobot* robot = nullptr;
+    std::vector<QueuedMessage> messages;
+    RobotDeliveryReport report;
+};
+
+void confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMessage& message) {
+    for (const DeliveryItem& item : message.items) {
+        run.ledger.markDelivered(item.subject, robot.name, item.reason);
+    }
+    const bool removed = run.queue.edit([&](QueueContent& content) {
+        std::erase_if(content.messages,
+                      [&](const QueuedMessage& queued) { return queued.id == message.id; });
+    });
+    if (!removed) {
+        run.queueWriteFailed = true;
+    }
+}
+
+SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMessage& message,
+                    RobotPacer& pacer, const RobotPostOptions& post, RobotResult& result) {
+    const RetryPolicy& policy = run.options.retry;
+    std::int64_t backoff = policy.firstBackoffMs;
+    for (int attempt = 1;; ++attempt) {
+        if (!pacer.waitTurn(run.clock, run.stop)) {
+            return SendOutcome::kStopped;
+        }
+        const RobotExchange exchange = postToRobot(robot, message.body, run.clock.unixMs(), post);
+        const RobotAnswer& answer = exchange.answer;
+        const std::string now = resultTimeText(run.clock.unixMs());
+        if (answer.outcome == RobotOutcome::kDelivered) {
+            confirmDelivery(run, robot, message);
+            result = RobotResult{RobotState::kOk, {}, now};
+            return SendOutcome::kDelivered;
+        }
+        if (run.exchangeStop.stop_requested()) {
+            return SendOutcome::kStopped;  // the exchange was cut short, not answered
+        }
+        const bool permanent = answer.outcome == RobotOutcome::kPermanent;
+        result = RobotResult{permanent ? RobotState::kFailed : RobotState::kWaiting,
+                             utf8ToGbk(answer.message), now};
+        if (permanent || attempt >= policy.attempts) {
+            return SendOutcome::kGaveUp;
+        }
+        const std::int64_t wait = answer.throttled ? policy.throttleWaitMs : backoff;
+        backoff = std::min(backoff * 2, policy.longestBackoffMs);
+        pacer.holdUntil(run.clock.steadyMs() + wait);
+    }
+}
+
+void sendRobotJob(RunShared& run, RobotJob& job) {
+    const RobotSettings& robot = job.robot->settings;
+    HttpSession session(run.trustStores);
+    RobotPacer pacer(pacedRate(robot.kind));
+    const RobotPostOptions post{run.options.caFile, &session, run.exchangeStop};
+    for (std::size_t i = 0; i < job.messages.size(); ++i) {
+        const SendOutcome outcome =
+            sendOne(run, robot, job.messages[i], pacer, post, job.report.result);
+        if (outcome != SendOutcome::kDelivered) {
+            job.report.waiting = static_cast<int>(job.messages.size() - i);
+            if (outcome == SendOutcome::kStopped) {
+                run.stopped = true;
+            }
+            return;
+        }
+        ++job.report.sent;
+    }
+}
+
+const StoredRobot* findRobot(const std::vector<StoredRobot>& robots, std::string_view name) {
+    for (const StoredRobot& robot : robots) {
+        if (sameProfileName(robot.settings.name, name)) {
+            return &robot;
+        }
+    }
+    return nullptr;
+}
+
+bool allDelivered(DeliveryLedger& ledger, const std::string& robot, const QueuedMessage& message) {
+    return std::all_of(message.items.begin(), message.items.end(), [&](const DeliveryItem& item) {
+        return ledger.wasDelivered(item.subject, robot, item.reason);
+    });
+}
+
+// Takes the messages that can no longer go out off the queue and hands out the rest per
+// robot, in robot file order. False when the queue cannot be read or written.
+bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<StoredRobot>& robots,
+              std::vector<RobotJob>& jobs, int& dropped) {
+    std::map<const StoredRobot*, std::vector<QueuedMessage>> perRobot;
+    const bool edited = queue.edit([&](QueueContent& content) {
+        perRobot.clear();
+        const std::size_t before = content.messages.size();
+        std::erase_if(content.messages, [&](const QueuedMessage& message) {
+            const StoredRobot* robot = findRobot(robots, message.robot);
+            return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
+        });
+        dropped = static_cast<int>(before - content.messages.size());
+        for (const QueuedMessage& message : content.messages) {
+            perRobot[findRobot(robots, message.robot)].push_back(message);
+        }
+    });
+    for (const StoredRobot& robot : robots) {
+        auto found = perRobot.find(&robot);
+        if (found != perRobot.end()) {
+            RobotJob job{&robot, std::move(found->second), {}};
+            job.report.robot = robot.settings.name;
+            job.report.kind = robot.settings.kind;
+            jobs.push_back(std::move(job));
+        }
+    }
+    return edited;
+}
+
+}  // namespace
+
+bool PushRunReport::ok() const {
+    if (unreadable || queueWriteFailed || resultsFailed || stopped) {
+        return false;
+    }
+    return std::all_of(robots.begin(), robots.end(), [](const RobotDeliveryReport& robot) {
+        return robot.waiting == 0 && robot.result.state != RobotState::kFailed;
+    });
+}
+
+PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLedger& ledger,
+                            std::stop_token stop, const PushDeliveryOptions& options) {
+    PushRunReport report;
+    const SendLock sending(gbkToPath(paths.queue));
+    if (!sending.held()) {
+        report.busy = true;
+        return report;
+    }
+    const RobotStore store(paths.robots, loginCacheKey(paths.settings));
+    const std::optional<std::vector<StoredRobot>> robots = store.load();
+    DeliveryQueue queue(paths.queue);
+    std::vector<RobotJob> jobs;
+    if (!robots || !planJobs(queue, ledger, *robots, jobs, report.dropped)) {
+        report.unreadable = true;
+        return report;
+    }
+    const GraceStop exchangeStop(stop, options.exchangeGrace);
+    RunShared run{clock,
+                  ledger,
+                  queue,
+                  options,
+                  options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
+                  stop,
+                  exchangeStop.token()};
+    {
+        std::vector<std::jthread> threads;
+        for (RobotJob& job : jobs) {
+            if (!job.robot->readable) {
+                job.report.waiting = static_cast<int>(job.messages.size());
+                job.report.result =
+                    RobotResult{RobotState::kFailed, "机器人设置无法读取：请删除后重新添加",
+                                resultTimeText(clock.unixMs())};
+                continue;
+            }
+            threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
+        }
+    }  // every sending thread joined here
+    report.queueWriteFailed = run.queueWriteFailed;
+    report.stopped = run.stopped;
+    for (RobotJob& job : jobs) {
+        if (job.report.result.state != RobotState::kUntried &&
+            !store.recordResult(job.report.robot, job.report.result)) {
+            report.resultsFailed = true;
+        }
+        report.robots.push_back(std::move(job.report));
+    }
+    return report;
+}
+
+}  // namespace veltrane

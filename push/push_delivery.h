@@ -1,0 +1,79 @@
+// Sending what waits in the delivery queue: one thread per robot (owned and joined before the
+// call returns), each paced under its robot's rate, messages in the order they were queued.
+//
+// Per message: delivered (the platform's success code) → its items are marked in the ledger,
+// then it leaves the queue. Retried (network, 5xx, 429, throttling codes) → another attempt
+// after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
+// attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
+// for the next run. Refused for good → no retry: the robot is marked failed with the
+// platform's message and its messages wait (they go once the robot is fixed). Each robot's
+// last result is written to the robot file after its thread ends.
+//
+// Messages of robots that are gone, and messages whose items the ledger shows all delivered
+// (a run killed between the two steps above), leave the queue unsent. Only one run sends a
+// folder's queue at a time (send_lock.h); a second finds it busy and sends nothing. A stop
+// request ends every wait at once and an exchange on the wire after its grace (3 s), so the
+// run ends within about four seconds; whatever was not confirmed stays queued. A message whose
+// confirmation was lost (killed after the platform took it) may go twice; none is ever lost.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include "push/delivery_ledger.h"
+#include "push/push_clock.h"
+#include "push/push_paths.h"
+#include "push/robot_store.h"
+
+namespace veltrane {
+
+class TrustStores;
+
+struct RetryPolicy {
+    int attempts = 4;  // attempts per message in one run
+    std::int64_t firstBackoffMs = 2000;
+    std::int64_t longestBackoffMs = 60000;
+    std::int64_t throttleWaitMs = 60000;
+};
+
+struct PushDeliveryOptions {
+    std::string caFile;  // the 证书文件 setting (GBK path); may be empty
+    // Shared by the sending threads and, when the caller keeps it, by every run (a watcher
+    // loads the trust store once). Null: one for this run.
+    std::shared_ptr<TrustStores> trustStores;
+    RetryPolicy retry;
+    // After a stop request, how long an exchange already on the wire may still bring its
+    // answer home (waits and back-offs end at once).
+    std::chrono::milliseconds exchangeGrace{3000};
+};
+
+struct RobotDeliveryReport {
+    std::string robot;  // GBK
+    RobotKind kind = RobotKind::kWeCom;
+    int sent = 0;        // messages delivered in this run
+    int waiting = 0;     // messages still queued for it after the run
+    RobotResult result;  // the result written to the robot file (message GBK)
+};
+
+struct PushRunReport {
+    std::vector<RobotDeliveryReport> robots;  // robots that had messages, in file order
+    int dropped = 0;                // messages left out: robot gone, or all delivered already
+    bool busy = false;              // another run was sending: this one sent nothing
+    bool unreadable = false;        // the robot file or the queue cannot be read: nothing sent
+    bool queueWriteFailed = false;  // a delivered message could not leave the queue
+    bool resultsFailed = false;     // the robots' results could not be written
+    bool stopped = false;
+
+    // Nothing waits, no robot failed, every file was read and written. A busy run sent
+    // nothing and reports nothing: callers look at `busy` first.
+    bool ok() const;
+};
+
+PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLedger& ledger,
+                            std::stop_token stop, const PushDeliveryOptions& options = {});
+
+}  // namespace veltrane

@@ -1,0 +1,243 @@
+// Delivery to the three simulated robots: once-only across throttling, failures and a
+// restart; no retry of a refusal; a fresh signature per attempt; each robot inside its rate.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "push/delivery_queue.h"
+#include "push/push_delivery.h"
+#include "push/push_enqueue.h"
+#include "push/robot_admin.h"
+#include "push/send_lock.h"
+#include "robot_fixture.h"
+#include "text/charset.h"
+
+namespace veltrane {
+namespace {
+
+using sim::SimEndpoint;
+using sim::SimFault;
+
+class PushDeliveryTest : public testing::RobotFixture {
+  protected:
+    EnqueueReport enqueue(const PushBatch& batch) {
+        return enqueuePush(paths, batch, ledger, clock.unixMs());
+    }
+    PushRunReport deliver(std::stop_token stop = {}) {
+        return deliverQueued(paths, clock, ledger, stop);
+    }
+    std::size_t queued() const { return DeliveryQueue(paths.queue).load()->messages.size(); }
+
+    static std::vector<int> once(int count) { return std::vector<int>(count, 1); }
+};
+
+constexpr const char* kRobots[] = {"wecom", "dingtalk", "feishu"};
+
+TEST_F(PushDeliveryTest, EveryOrderReachesEveryRobotOnceThroughThrottlingAndFailures) {
+    startRobots();
+    sim.setFault(SimEndpoint::WeComRobot, SimFault{.throttle = true, .times = 2});
+    sim.setFault(SimEndpoint::DingTalkRobot, SimFault{.status = 503, .times = 2});
+    sim.setFault(SimEndpoint::FeishuRobot, SimFault{.reset = true, .times = 1});
+    const int orders = 400;
+    const EnqueueReport queuedReport = enqueue(newOrders(20, 20));
+    ASSERT_TRUE(queuedReport.ok());
+    EXPECT_EQ(queuedReport.robots, 3);
+
+    const PushRunReport report = deliver();
+    EXPECT_TRUE(report.ok());
+    ASSERT_EQ(report.robots.size(), 3u);
+    for (const RobotDeliveryReport& robot : report.robots) {
+        EXPECT_EQ(robot.waiting, 0) << robot.robot;
+        EXPECT_EQ(robot.result.state, RobotState::kOk) << robot.robot;
+    }
+    for (const char* robot : kRobots) {
+        EXPECT_EQ(receivedCounts(robot, orders), once(orders)) << robot;
+    }
+    EXPECT_EQ(queued(), 0u);
+
+    // The next update names the same orders: nothing goes again.
+    EXPECT_EQ(enqueue(newOrders(20, 20)).messages, 0);
+    const std::size_t taken = sim.robotMessages().size();
+    EXPECT_TRUE(deliver().robots.empty());
+    EXPECT_EQ(sim.robotMessages().size(), taken);
+}
+
+TEST_F(PushDeliveryTest, WhatAStoppedRunLeftGoesOnceAfterARestart) {
+    startRobots();
+    const int orders = 300;
+    ASSERT_TRUE(enqueue(newOrders(10, 30)).ok());
+    const std::size_t total = queued();
+    // Stop once the robots have taken a few messages: the rest waits in the queue file.
+    std::stop_source stop;
+    std::atomic<int> seen{0};
+    sim.setRequestObserver([&](const sim::SimRequest& request) {
+        if (request.status == 200 && ++seen == 4) {
+            stop.request_stop();
+        }
+    });
+    const PushRunReport first = deliver(stop.get_token());
+    EXPECT_TRUE(first.stopped);
+    EXPECT_FALSE(first.ok());
+    const std::size_t left = queued();
+    EXPECT_GT(left, 0u);
+    EXPECT_LT(left, total);
+
+    // A new run (a restarted program) reads the queue file afresh.
+    sim.setRequestObserver(nullptr);
+    EXPECT_TRUE(deliver().ok());
+    for (const char* robot : kRobots) {
+        EXPECT_EQ(receivedCounts(robot, orders), once(orders)) << robot;
+    }
+}
+
+TEST_F(PushDeliveryTest, AMessageTheLedgerShowsDeliveredIsDroppedUnsent) {
+    startRobots();
+    ASSERT_TRUE(enqueue(newOrders(1, 3)).ok());
+    // A run killed after the platform took the message but before it left the queue.
+    for (int i = 0; i < 3; ++i) {
+        ledger.markDelivered("240610-" + std::to_string(100000 + i), "wecom",
+                             PushReason::kNewOrder);
+    }
+    const PushRunReport report = deliver();
+    EXPECT_TRUE(report.ok());
+    EXPECT_EQ(report.dropped, 1);
+    EXPECT_EQ(requestsAt(SimEndpoint::WeComRobot), 0);
+    EXPECT_EQ(receivedCounts("dingtalk", 3), once(3));
+}
+
+TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatformsMessage) {
+    const struct {
+        sim::SimRobotSpec robot;  // as the platform knows it
+        std::string secretGiven;  // as the user added it
+        SimEndpoint endpoint;
+        const char* message;
+    } cases[] = {
+        {{"dingtalk", sim::SimRobotKind::DingTalk, "tok", "SECright", "", false},
+         "SECwrong",
+         SimEndpoint::DingTalkRobot,
+         "310000 sign not match"},
+        {{"dingtalk", sim::SimRobotKind::DingTalk, "tok", "", "必要词", false},
+         "",
+         SimEndpoint::DingTalkRobot,
+         "310000 keywords not in content"},
+        {{"feishu", sim::SimRobotKind::Feishu, "hook", "right", "", false},
+         "wrong",
+         SimEndpoint::FeishuRobot,
+         "19021 sign match fail or timestamp is not within one hour "
+         "from current time"},
+        {{"feishu", sim::SimRobotKind::Feishu, "hook", "", "", true},
+         "",
+         SimEndpoint::FeishuRobot,
+         "19022 Ip Not Allowed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        testing::RobotFixture* fixture = this;
+        removeRobot(paths, "dingtalk");
+        removeRobot(paths, "feishu");
+        sim.stop();
+        sim::SimConfig config;
+        config.robots = {c.robot};
+        ASSERT_FALSE(startSim(config).empty());
+        const std::optional<RobotKind> kind = robotKindFromName(sim::robotKindName(c.robot.kind));
+        ASSERT_TRUE(
+            addRobot(paths, c.robot.name, sim.robotAddress(c.robot.name), kind, c.secretGiven)
+                .robot);
+        ASSERT_TRUE(enqueue(fixture->newOrders(2, 2)).ok());
+        const std::size_t waiting = queued();
+
+        const PushRunReport report = deliver();
+        EXPECT_FALSE(report.ok());
+        ASSERT_EQ(report.robots.size(), 1u);
+        EXPECT_EQ(report.robots[0].result.state, RobotState::kFailed);
+        EXPECT_EQ(report.robots[0].result.message, c.message);
+        EXPECT_EQ(requestsAt(c.endpoint), 1) << "no second attempt";
+        EXPECT_EQ(queued(), waiting) << "they go once the robot is fixed";
+        const auto listed = listRobots(paths);
+        ASSERT_EQ(listed->size(), 1u);
+        EXPECT_EQ(listed->at(0).last.state, RobotState::kFailed);
+        EXPECT_EQ(listed->at(0).last.message, c.message);
+    }
+}
+
+TEST_F(PushDeliveryTest, EachAttemptIsSignedAfreshAndAnOutageWaitsForTheNextRun) {
+    startRobots();
+    sim.setFault(SimEndpoint::DingTalkRobot, SimFault{.status = 502});
+    ASSERT_TRUE(enqueue(newOrders(1, 2)).ok());
+    const PushRunReport outage = deliver();
+    EXPECT_FALSE(outage.ok());
+    const RobotDeliveryReport& dingtalk = outage.robots[1];
+    EXPECT_EQ(dingtalk.robot, "dingtalk");
+    EXPECT_EQ(dingtalk.result.state, RobotState::kWaiting);
+    EXPECT_EQ(dingtalk.result.message, "HTTP 502");
+    EXPECT_EQ(dingtalk.waiting, 1);
+    std::set<std::string> stamps;
+    for (const sim::SimRequest& request : sim.requests()) {
+        if (request.endpoint == SimEndpoint::DingTalkRobot) {
+            stamps.insert(request.target.substr(request.target.find("timestamp=")));
+        }
+    }
+    EXPECT_EQ(requestsAt(SimEndpoint::DingTalkRobot), RetryPolicy{}.attempts);
+    EXPECT_EQ(stamps.size(), static_cast<std::size_t>(RetryPolicy{}.attempts));
+
+    sim.clearFaults();
+    EXPECT_TRUE(deliver().ok());
+    EXPECT_EQ(receivedCounts("dingtalk", 2), once(2));
+    EXPECT_EQ(receivedCounts("wecom", 2), once(2));
+}
+
+TEST_F(PushDeliveryTest, ManyMessagesStayInsideEachRobotsRateWithoutBeingThrottled) {
+    startRobots({}, true);
+    // Orders with long names make many messages per robot.
+    PushBatch batch = newOrders(30, 30);
+    for (PushOrder& order : batch.newOrders) {
+        order.goods += std::string(300, 'x');
+    }
+    ASSERT_TRUE(enqueue(batch).ok());
+    const PushRunReport report = deliver();
+    EXPECT_TRUE(report.ok());
+    for (const RobotDeliveryReport& robot : report.robots) {
+        EXPECT_GT(robot.sent, 20) << robot.robot << " sends more than a minute's worth";
+    }
+    // The simulated robots answered no throttling: every request was taken.
+    EXPECT_EQ(static_cast<std::size_t>(requestsAt(SimEndpoint::WeComRobot) +
+                                       requestsAt(SimEndpoint::DingTalkRobot) +
+                                       requestsAt(SimEndpoint::FeishuRobot)),
+              sim.robotMessages().size());
+    for (const char* robot : kRobots) {
+        EXPECT_EQ(receivedCounts(robot, 900), once(900)) << robot;
+    }
+}
+
+TEST_F(PushDeliveryTest, ASecondSenderLeavesTheQueueToTheFirst) {
+    startRobots();
+    ASSERT_TRUE(enqueue(newOrders(1, 1)).ok());
+    const SendLock first(gbkToPath(paths.queue));
+    ASSERT_TRUE(first.held());
+    const PushRunReport second = deliver();
+    EXPECT_TRUE(second.busy);
+    EXPECT_EQ(sim.robotMessages().size(), 0u);
+    EXPECT_EQ(queued(), 3u);
+}
+
+TEST_F(PushDeliveryTest, ExpiredLoginsGoOnceUntilTheLoginIsValidAgain) {
+    startRobots();
+    PushBatch expired;
+    expired.expiredShops = {"甜心零食铺"};
+    ASSERT_TRUE(enqueue(expired).ok());
+    ASSERT_TRUE(deliver().ok());
+    ASSERT_TRUE(enqueue(expired).ok());
+    ASSERT_TRUE(deliver().ok());
+    EXPECT_EQ(sim.robotMessages().size(), 3u) << "still expired: not again";
+
+    PushBatch valid;
+    valid.validShops = {"甜心零食铺"};
+    ASSERT_TRUE(enqueue(valid).ok());
+    ASSERT_TRUE(enqueue(expired).ok());
+    ASSERT_TRUE(deliver().ok());
+    EXPECT_EQ(sim.robotMessages().size(), 6u) << "expired again after being valid";
+}
+
+}  // namespace
+}  // namespace veltrane

@@ -1,0 +1,160 @@
+// veltrane-tool robot and push against the simulated robots, as a user runs them: a pasted
+// address, the platform's own answer, exit codes, and no key or secret in anything printed or
+// written in the clear.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "push/delivery_queue.h"
+#include "push/push_enqueue.h"
+#include "robot_fixture.h"
+#include "text/charset.h"
+#include "tool_run.h"
+
+namespace veltrane {
+namespace {
+
+using testing::ToolRun;
+
+class RobotCommandTest : public testing::RobotFixture {
+  protected:
+    // The tool signs with the machine's clock: so do the simulated robots here.
+    void startToolRobots(std::vector<sim::SimRobotSpec> robots = {}) {
+        startRobots(std::move(robots));
+        sim.setRobotClock({});
+    }
+
+    ToolRun tool(std::vector<std::string> args) {
+        args.insert(args.begin() + 1, {"--data-dir", folder.folder().string()});
+        ToolRun run = testing::runToolCommand(args);
+        printed += run.out + run.err;
+        return run;
+    }
+
+    // Everything the simulator's robots hold secret.
+    std::vector<std::string> secrets() const {
+        std::vector<std::string> all;
+        for (const sim::SimRobotSpec& robot : sim.robots()) {
+            all.push_back(robot.credential);
+            if (!robot.secret.empty()) {
+                all.push_back(robot.secret);
+            }
+        }
+        return all;
+    }
+
+    std::string printed;
+};
+
+TEST_F(RobotCommandTest, APastedAddressIsAddedTestedListedAndRemoved) {
+    startToolRobots({{"team", sim::SimRobotKind::Feishu, "6e2b9d41-3c7a-4f85-a0d6-9b1e4c7f2a53",
+                      "qZ7mB2xK9pL4vN8cR1tY6w", "", false}});
+    // startRobots added it already; the user's own copy, pasted with its line break.
+    const std::string pasted = "  " + sim.robotAddress("team") + "\n";
+    const ToolRun added = tool({"robot", "add", gbkToUtf8("飞书群"), pasted, "--kind", "feishu",
+                                "--secret", "qZ7mB2xK9pL4vN8cR1tY6w"});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, gbkToUtf8("added 飞书群 (feishu, ") + sim.baseAddress() +
+                             "/open-apis/bot/v2/hook/6e2b****2a53, signed)\n");
+
+    const ToolRun tested = tool({"robot", "test", gbkToUtf8("飞书群")});
+    EXPECT_EQ(tested.exitCode, 0) << tested.err;
+    EXPECT_EQ(tested.out,
+              "HTTP 200 "
+              R"({"StatusCode":0,"StatusMessage":"success","code":0,"data":{},"msg":"success"})"
+              "\ndelivered\n");
+    ASSERT_EQ(sim.robotMessages().size(), 1u);
+    EXPECT_NE(sim.robotMessages()[0].text.find(gbkToUtf8("待成团测试消息")), std::string::npos);
+
+    const ToolRun listed = tool({"robot", "list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_NE(listed.out.find(gbkToUtf8("飞书群") + "\tfeishu\t" + sim.baseAddress() +
+                              "/open-apis/bot/v2/hook/6e2b****2a53\tqZ7m****tY6w\t" +
+                              gbkToUtf8("成功 (")),
+              std::string::npos)
+        << listed.out;
+
+    EXPECT_EQ(tool({"robot", "remove", gbkToUtf8("飞书群")}).exitCode, 0);
+    EXPECT_EQ(tool({"robot", "remove", gbkToUtf8("飞书群")}).exitCode, 1);
+    EXPECT_EQ(tool({"robot", "test", gbkToUtf8("飞书群")}).exitCode, 1);
+    EXPECT_EQ(tool({"robot", "list"}).out.find(gbkToUtf8("飞书群")), std::string::npos);
+}
+
+TEST_F(RobotCommandTest, ATestShowsThePlatformsRefusalAndFailsWithoutLeakingTheKey) {
+    startToolRobots();
+    const std::string wrongKey = "0a1b2c3d-aaaa-bbbb-cccc-0123456789ab";
+    ASSERT_EQ(tool({"robot", "add", "typo",
+                    sim.baseAddress() + "/cgi-bin/webhook/send?key=" + wrongKey, "--kind=wecom"})
+                  .exitCode,
+              0);
+    const ToolRun tested = tool({"robot", "test", "typo"});
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_NE(tested.out.find(R"(HTTP 200 {"errcode":93000,"errmsg":"invalid webhook url)"),
+              std::string::npos)
+        << tested.out;
+    EXPECT_NE(tested.out.find("refused: 93000 invalid webhook url\n"), std::string::npos);
+    EXPECT_EQ(printed.find(wrongKey), std::string::npos);
+    const ToolRun listed = tool({"robot", "list"});
+    EXPECT_NE(listed.out.find("typo\twecom\t" + sim.baseAddress() +
+                              "/cgi-bin/webhook/send?key=0a1b****89ab\t-\t" +
+                              gbkToUtf8("失败: 93000 invalid webhook url (")),
+              std::string::npos)
+        << listed.out;
+}
+
+TEST_F(RobotCommandTest, CommandLinesThatCannotWorkAreRefused) {
+    startToolRobots();
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{"robot", "add", "x"}, 2},
+        {{"robot", "add", "x", "k", "--kind", "slack"}, 2},
+        {{"robot", "list", "extra"}, 2},
+        {{"robot", "fly"}, 2},
+        {{"robot", "add", "x", "http://127.0.0.1:1/robot/send?access_token=t"}, 1},  // no kind
+        {{"robot", "add", "wecom", "0a1b2c3d"}, 1},                                  // name taken
+        {{"robot", "test", "nobody"}, 1},
+        {{"push", "--bogus"}, 2},
+    };
+    for (const auto& c : cases) {
+        const ToolRun run = tool(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.args[1] << " " << run.err;
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+TEST_F(RobotCommandTest, PushSendsWhatWaitsAndNoSecretIsPrintedOrWrittenInTheClear) {
+    startToolRobots();
+    ASSERT_TRUE(enqueuePush(paths, newOrders(3, 4), ledger, clock.unixMs()).ok());
+    // A refusal and an outage on the way, so errors are printed too.
+    sim.setFault(sim::SimEndpoint::FeishuRobot, sim::SimFault{.status = 403});
+    const ToolRun failed = tool({"push"});
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.out.find("wecom\twecom\tsent=1\twaiting=0\t" + gbkToUtf8("成功")),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.out.find("feishu\tfeishu\tsent=0\twaiting=1\t" + gbkToUtf8("失败: HTTP 403")),
+              std::string::npos)
+        << failed.out;
+    EXPECT_NE(failed.err.find("failed: feishu (HTTP 403)"), std::string::npos) << failed.err;
+
+    sim.clearFaults();
+    const ToolRun sent = tool({"push"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(sent.out, "feishu\tfeishu\tsent=1\twaiting=0\t" + gbkToUtf8("成功") + "\n");
+    EXPECT_EQ(receivedCounts("feishu", 12), std::vector<int>(12, 1));
+    EXPECT_EQ(tool({"push"}).exitCode, 0) << "nothing waits";
+
+    tool({"robot", "list"});
+    tool({"robot", "test", "dingtalk"});
+    const std::string files = testing::fileBytes(paths.robots) + testing::fileBytes(paths.queue);
+    for (const std::string& secret : secrets()) {
+        EXPECT_EQ(printed.find(secret), std::string::npos) << secret;
+        EXPECT_EQ(files.find(secret), std::string::npos) << secret;
+    }
+}
+
+}  // namespace
+}  // namespace veltrane
