@@ -1,5 +1,6 @@
 #include "orders/new_orders.h"
 
+#include <algorithm>
 #include <cstddef>
 
 #include "config/order_alerts.h"
@@ -37,8 +38,14 @@ std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& nu
 std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
                               const std::unordered_set<std::string>& numbersBefore,
                               const std::vector<OrderRecord>& stored,
-                              const std::unordered_set<std::string>& carriedOver) {
-    const std::vector<OrderRecord> found = findNewOrders(numbersBefore, stored, carriedOver);
+                              const std::unordered_set<std::string>& carriedOver,
+                              const std::unordered_set<std::string>* neverSeen) {
+    std::vector<OrderRecord> found = findNewOrders(numbersBefore, stored, carriedOver);
+    if (neverSeen != nullptr) {
+        std::erase_if(found, [neverSeen](const OrderRecord& record) {
+            return !neverSeen->contains(record.orderSn);
+        });
+    }
     std::unordered_set<std::string> numbers;
     for (const OrderRecord& record : found) {
         numbers.insert(record.orderSn);

@@ -1,5 +1,7 @@
-// New orders of an update: the orders whose numbers were not in the store before it, the
-// desktop notification that names them, and the marks of their rows in the order list.
+// New orders of an update: the orders whose numbers were not in the store before it and that
+// the order journal has never seen, the desktop notification that names them, and the marks
+// of their rows in the order list. Without the journal (it could not be read or written) the
+// store's rule alone decides.
 #pragma once
 
 #include <string>
@@ -27,14 +29,16 @@ std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& nu
 // text when it has none.
 std::string goodsName(std::string_view goods);
 
-// After an update has written `stored` to the store: the new orders (findNewOrders) become
-// the context's newOrderNumbers, marked in the list until the next update, and when there
-// are any and 新单通知 is on (settings) `notifier` shows kNewOrderNoticeTitle with
-// newOrderNoticeText. Gives the number of new orders.
+// After an update has written `stored` to the store: the new orders (findNewOrders, and of
+// those only the numbers in `neverSeen` when the journal gave them) become the context's
+// newOrderNumbers, marked in the list until the next update, and when there are any and
+// 新单通知 is on (settings) `notifier` shows kNewOrderNoticeTitle with newOrderNoticeText.
+// Gives the number of new orders.
 std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
                               const std::unordered_set<std::string>& numbersBefore,
                               const std::vector<OrderRecord>& stored,
-                              const std::unordered_set<std::string>& carriedOver);
+                              const std::unordered_set<std::string>& carriedOver,
+                              const std::unordered_set<std::string>* neverSeen = nullptr);
 
 // The notification text of new orders (GBK): one line per shop in order of first appearance,
 // "店铺 2单：goods name of its first new order"; after five shops one more line counts the

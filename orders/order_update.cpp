@@ -21,6 +21,7 @@
 #include "orders/order_list.h"
 #include "orders/order_store.h"
 #include "orders/stored_text.h"
+#include "orders/update_journal.h"
 #include "text/pattern_matcher.h"
 #include "text/pending_input.h"
 #include "text/url_decode.h"
@@ -40,6 +41,8 @@ struct ShopFetch {
     std::vector<OrderRecord> records;
     std::optional<ShopFailure> failure;
     bool keepStored = false;  // the listing failed: the shop keeps its stored orders
+    ShopListing listing = ShopListing::kComplete;  // how the listing went, for the journal
+    std::vector<std::string> listed;               // every number the listing gave
 };
 
 std::optional<ShopFailureKind> requestFailure(const HttpResponse& response) {
@@ -67,6 +70,7 @@ class OrderFetcher {
         ShopFetch fetch;
         std::vector<std::string> numbers;
         std::int64_t total = 0;
+        bool cutOff = true;  // until a page ends the listing
         for (int pageNo = 1; pageNo <= kMaxListPages && !stop.stop_requested(); ++pageNo) {
             HttpResponse response;
             const std::string page = urlDecode(
@@ -75,6 +79,7 @@ class OrderFetcher {
             if (const std::optional<ShopFailureKind> kind = requestFailure(response)) {
                 fetch.failure = ShopFailure{shopName, *kind, response.statusText};
                 fetch.keepStored = true;
+                fetch.listing = ShopListing::kListingFailed;
                 return fetch;
             }
             const AnswerKind kind = listPageKind(page);
@@ -83,6 +88,8 @@ class OrderFetcher {
                 // valid drops the shop's orders; anything else keeps them.
                 fetch.failure = answerFailure(shopName, kind, page);
                 fetch.keepStored = kind != AnswerKind::kLoginInvalid;
+                fetch.listing = kind == AnswerKind::kLoginInvalid ? ShopListing::kLoginRefused
+                                                                  : ShopListing::kListingFailed;
                 return fetch;
             }
             std::vector<std::string> found = orderNumbers(matcher, page);
@@ -98,11 +105,16 @@ class OrderFetcher {
             const bool reachedTotal =
                 total > 0 && static_cast<std::int64_t>(numbers.size()) >= total;
             if (found.empty() || (!fullPage && reachedTotal)) {
+                cutOff = false;
                 break;
             }
             pumpPendingInput();
         }
         fetchDetails(shopName, numbers, cookies, session, stop, fetch);
+        if (cutOff) {
+            fetch.listing = ShopListing::kCutOff;  // kMaxListPages pages and still more
+        }
+        fetch.listed = std::move(numbers);
         return fetch;
     }
 
@@ -136,12 +148,14 @@ class OrderFetcher {
             }
             // Not learned this time: the stored record stays, if there is one.
             keepStoredRecord(orderSn, fetch);
+            fetch.listing = ShopListing::kDetailsFailed;
             if (!fetch.failure) {
                 fetch.failure = failed ? ShopFailure{shopName, *failed, response.statusText}
                                        : answerFailure(shopName, kind, detail);
             }
             if (kind == AnswerKind::kLoginInvalid) {
                 // No later detail can be learned with this login: the rest keep theirs too.
+                fetch.listing = ShopListing::kLoginRefused;
                 for (std::size_t rest = i + 1; rest < numbers.size(); ++rest) {
                     keepStoredRecord(numbers[rest], fetch);
                 }
@@ -208,30 +222,13 @@ std::string progressText(int shopsDone, int shopCount, long long orders) {
            std::to_string(orders) + " 单";
 }
 
-void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& report,
-                      const UpdateProgressObserver& observer) {
-    if (!context.paths().ready()) {
-        return;  // before the start-up has laid out the data folder
-    }
+// Fan out: every shop fetched on the update's workers, a slot per shop. Work that broke off
+// (a fault) is not trusted: the shop keeps its stored orders.
+std::vector<ShopFetch> fetchAllShops(AppContext& context, const OrderFetcher& fetcher,
+                                     const std::vector<ShopRow>& shops, std::stop_token stop,
+                                     const UpdateProgressObserver& observer) {
     WindowState& window = context.window;
-    window.setEnabled(Button::kUpdateOrders, false);
-    window.setTimerPeriod(Timer::kOrderUpdate, 0);
-    // Held to the end of the run: another process's update of this folder ends first.
-    const std::unique_ptr<FileLock> folderLock = waitForFolderUpdateLock(context, stop);
-    if (!folderLock) {
-        return;  // stopped while waiting
-    }
-    const std::optional<StoredOrders> stored = loadStoredOrders(context);
-    if (!stored) {
-        report.writeFailed = true;
-        showStoreFailure(context);
-        finishRun(context);
-        return;
-    }
-
     const std::string key = loginCacheKey(context.settingsPath());
-    const OrderFetcher fetcher(loadServiceAddresses(context.settingsPath()), *stored);
-    const std::vector<ShopRow> shops = window.shopRows();
     const int shopCount = static_cast<int>(shops.size());
     std::vector<ShopFetch> fetched(shops.size());
     std::mutex progressMutex;
@@ -253,48 +250,107 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
             }
             pumpPendingInput();
         });
-    if (stop.stop_requested()) {
-        return;  // shutting down: the store keeps its old orders
-    }
     for (const ShopWorkFault& fault : faults) {
-        // Whatever the broken-off work found is not trusted: the shop keeps its stored orders.
         const std::string& name = shops[static_cast<std::size_t>(fault.index)].name;
-        fetched[static_cast<std::size_t>(fault.index)] =
-            ShopFetch{{}, ShopFailure{name, ShopFailureKind::kNetwork, fault.message}, true};
+        ShopFetch& fetch = fetched[static_cast<std::size_t>(fault.index)];
+        fetch = ShopFetch{};
+        fetch.failure = ShopFailure{name, ShopFailureKind::kNetwork, fault.message};
+        fetch.keepStored = true;
+        fetch.listing = ShopListing::kListingFailed;
     }
+    return fetched;
+}
 
-    // In shop-list order, whatever order the shops finished in.
-    std::vector<OrderRecord> records;
-    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
+// Merge: what each shop ends the update with, in shop-list order whatever order the shops
+// finished in; a shop whose listing failed carries its stored orders over.
+std::vector<UpdatedShop> mergeShops(const std::vector<ShopRow>& shops,
+                                    std::vector<ShopFetch>& fetched, const StoredOrders& stored,
+                                    UpdateReport& report,
+                                    std::unordered_set<std::string>& carriedOver) {
+    std::vector<UpdatedShop> merged;
+    merged.reserve(shops.size());
     for (std::size_t i = 0; i < shops.size(); ++i) {
         ShopFetch& fetch = fetched[i];
         if (fetch.failure) {
             report.failedShops.push_back(*fetch.failure);
         }
-        if (fetch.keepStored) {
-            const auto it = stored->byShop.find(storedFieldText(1, shops[i].name));
-            if (it != stored->byShop.end()) {
-                records.insert(records.end(), it->second.begin(), it->second.end());
-                for (const OrderRecord& record : it->second) {
-                    carriedOver.insert(record.orderSn);
-                }
-            }
+        UpdatedShop& shop = merged.emplace_back(
+            UpdatedShop{shops[i].name, fetch.listing, std::move(fetch.listed), {}});
+        if (!fetch.keepStored) {
+            shop.records = std::move(fetch.records);
             continue;
         }
-        for (OrderRecord& record : fetch.records) {
-            records.push_back(std::move(record));
+        const auto it = stored.byShop.find(storedFieldText(1, shops[i].name));
+        if (it != stored.byShop.end()) {
+            shop.records = it->second;
+            for (const OrderRecord& record : it->second) {
+                carriedOver.insert(record.orderSn);
+            }
         }
     }
+    return merged;
+}
+
+std::vector<OrderRecord> recordsOf(const std::vector<UpdatedShop>& shops) {
+    std::vector<OrderRecord> records;
+    for (const UpdatedShop& shop : shops) {
+        records.insert(records.end(), shop.records.begin(), shop.records.end());
+    }
+    return records;
+}
+
+// Announce: new are numbers the store did not hold before, not carried over from a failed
+// shop, and (when the journal could say) never seen by the journal. The journal is written
+// here, after the store span has closed, so that nothing it does reaches the store.
+void announceUpdate(AppContext& context, const StoredOrders& stored,
+                    const std::vector<UpdatedShop>& shops, const std::vector<OrderRecord>& records,
+                    const std::unordered_set<std::string>& carriedOver, UpdateReport& report) {
+    const JournalOutcome journal = recordInJournal(context, shops);
+    report.journalProblem = journal.problem;
+    std::unordered_set<std::string> numbersBefore;
+    for (const auto& [number, record] : stored.byOrderSn) {
+        numbersBefore.insert(number);
+    }
+    announceNewOrders(context, context.notifier, numbersBefore, records, carriedOver,
+                      journal.neverSeen ? &*journal.neverSeen : nullptr);
+}
+
+void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& report,
+                      const UpdateProgressObserver& observer) {
+    if (!context.paths().ready()) {
+        return;  // before the start-up has laid out the data folder
+    }
+    WindowState& window = context.window;
+    window.setEnabled(Button::kUpdateOrders, false);
+    window.setTimerPeriod(Timer::kOrderUpdate, 0);
+    // Held to the end of the run: another process's update of this folder ends first.
+    const std::unique_ptr<FileLock> folderLock = waitForFolderUpdateLock(context, stop);
+    if (!folderLock) {
+        return;  // stopped while waiting
+    }
+    const std::optional<StoredOrders> stored = loadStoredOrders(context);
+    if (!stored) {
+        report.writeFailed = true;
+        showStoreFailure(context);
+        finishRun(context);
+        return;
+    }
+
+    const OrderFetcher fetcher(loadServiceAddresses(context.settingsPath()), *stored);
+    const std::vector<ShopRow> shops = window.shopRows();
+    std::vector<ShopFetch> fetched = fetchAllShops(context, fetcher, shops, stop, observer);
+    if (stop.stop_requested()) {
+        return;  // shutting down: the store keeps its old orders
+    }
+    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
+    const std::vector<UpdatedShop> merged =
+        mergeShops(shops, fetched, *stored, report, carriedOver);
+    const std::vector<OrderRecord> records = recordsOf(merged);
     if (!replaceStoredOrders(context, records)) {
         report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
     } else {
-        // New: numbers the store did not hold before, and not carried over from a failed shop.
-        std::unordered_set<std::string> numbersBefore;
-        for (const auto& [number, record] : stored->byOrderSn) {
-            numbersBefore.insert(number);
-        }
-        announceNewOrders(context, context.notifier, numbersBefore, records, carriedOver);
+        announceUpdate(context, *stored, merged, records, carriedOver, report);
     }
     reloadOrderList(context);
     window.setText(TextControl::kUpdateProblems, updateFailureSummary(report));

@@ -22,14 +22,17 @@
 //
 // The back office is asked before the store is rewritten: the store span (open, count into
 // previousOrderCount, clear, write, close) is short and atomic on disk, so list reloads never
-// wait for the network. Orders whose numbers the store did not hold before (and that were
-// not carried over from a shop whose listing failed) are new: they
-// become the context's newOrderNumbers (marked in the list until the next update) and, when
-// 新单通知 is on, the notifier names them (orders/new_orders.h). One update at a time: a start
-// while one runs is skipped. Between processes on one data folder an update first waits for
-// the folder's update lock (orders/folder_update_lock.h) and holds it to its end, so the
-// window's, the tool's and the watcher's updates never interleave. Nothing runs while the
-// context's paths are not set (before the start-up has laid out the data folder).
+// wait for the network. After the span the update is recorded in the order journal
+// (orders/update_journal.h); the journal never stops the update or touches the store, and
+// what went wrong with it becomes the report's journalProblem, in the same tip. Orders whose
+// numbers the store did not hold before, that were not carried over from a shop whose listing
+// failed, and that the journal has never seen (every one when the journal could not say) are
+// new: they become the context's newOrderNumbers (marked in the list until the next update)
+// and, when 新单通知 is on, the notifier names them (orders/new_orders.h). One update at a
+// time: a start while one runs is skipped. Between processes on one data folder an update
+// first waits for the folder's update lock (orders/folder_update_lock.h) and holds it to its
+// end, so the window's, the tool's and the watcher's updates never interleave. Nothing runs
+// while the context's paths are not set (before the start-up has laid out the data folder).
 #pragma once
 
 #include <functional>
@@ -53,9 +56,9 @@ struct UpdateProgress {
 };
 using UpdateProgressObserver = std::function<void(const UpdateProgress&)>;
 
-// `report` (when given) receives the failed shops and whether the store could not be opened
-// or written; `observer` (when set) is called after each shop, from the worker that did it,
-// one call at a time.
+// `report` (when given) receives the failed shops, whether the store could not be opened
+// or written, and the journal's problem; `observer` (when set) is called after each shop, from the
+// worker that did it, one call at a time.
 bool runOrderUpdate(AppContext& context, std::stop_token stop = {}, UpdateReport* report = nullptr,
                     UpdateProgressObserver observer = {});
 

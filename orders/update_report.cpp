@@ -32,11 +32,17 @@ std::string updateFailureSummary(const UpdateReport& report) {
         failures += failures.empty() ? "" : ", ";
         failures += "数据写入失败";
     }
+    if (report.journalProblem) {
+        failures += failures.empty() ? "" : ", ";
+        failures += *report.journalProblem;
+    }
     if (failures.empty()) {
         return {};
     }
+    const bool onlyJournal = report.failedShops.empty() && !report.writeFailed;
     const std::string headline =
-        report.failedShops.empty()
+        onlyJournal ? std::string("上次更新订单历史出错")
+        : report.failedShops.empty()
             ? std::string("上次更新失败")
             : "上次更新 " + std::to_string(report.failedShops.size()) + " 个店铺失败";
     return headline + std::string(kHeadlineEnd) + failures;

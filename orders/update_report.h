@@ -1,7 +1,8 @@
-// What an order update or online check leaves to tell: the shops that failed and why, and
-// whether everything learned could be written.
+// What an order update or online check leaves to tell: the shops that failed and why,
+// whether everything learned could be written, and what became of the order journal.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,10 @@ struct ShopFailure {
 struct UpdateReport {
     std::vector<ShopFailure> failedShops;  // in shop-list order
     bool writeFailed = false;              // the store or registry could not be written
-    bool ok() const { return failedShops.empty() && !writeFailed; }
+    // The order journal could not record the update, or a damaged one was moved aside (GBK,
+    // one line). The store is written either way.
+    std::optional<std::string> journalProblem;
+    bool ok() const { return failedShops.empty() && !writeFailed && !journalProblem; }
 };
 
 // The names of a failure kind: the window's (GBK) and the command line's.
@@ -33,8 +37,10 @@ struct ShopFailureKindNames {
 ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind);
 
 // What the window tells of the update (its tooltips): a headline, then each failure:
-// "上次更新 2 个店铺失败: 店A(网络), 店B(登录)", "上次更新失败: 数据写入失败"; empty when
-// nothing failed.
+// "上次更新 2 个店铺失败: 店A(网络), 店B(登录)", "上次更新失败: 数据写入失败"; a journal problem
+// comes last ("上次更新订单历史出错: 订单历史被占用: database is locked" when it is
+// the only one); empty
+// when nothing failed.
 std::string updateFailureSummary(const UpdateReport& report);
 // The headline of such a summary ("上次更新 2 个店铺失败"), for the countdown line; empty for
 // an empty summary.

@@ -5,8 +5,12 @@
 //     time (同时更新店铺数=1), against the floor of one round trip per request (goal <= 1.2);
 //  3. 200 shops x 65 orders behind 40 ms with the default 6 shops at once, against the floor
 //     of one round trip per request shared by six (goal <= 1.2), with the tool's peak memory.
-// Each update's time is the best of `repeats` runs (1 for the 200-shop one); the requests are
-// counted at the server.
+//  4. 200 shops x 65 orders on loopback, with the order journal against without it (its path
+//     taken by a folder, so the update cannot open it and says so; goal: ratio <= 1.05). The
+//     journal already holds the orders from a first update, as it does for every update but
+//     the first; the two kinds of run take turns.
+// Each update's time is the best of `repeats` runs (1 for the 200-shop one behind 40 ms); the
+// requests are counted at the server. `bench_update_wire TOOL REPEATS journal` runs only 4.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -22,6 +26,7 @@
 #include "core/data_directory.h"
 #include "core/fake_services.h"
 #include "core/memory_window_state.h"
+#include "journal/journal_file.h"
 #include "net/shop_capture.h"
 #include "orders/order_store.h"
 #include "text/charset.h"
@@ -86,7 +91,22 @@ class Bed {
         std::filesystem::remove_all(folder_);
     }
 
-    Outcome update(const char* tool) {
+    // Without: a folder where the journal's file would be; with: no folder, the file as the
+    // last update left it.
+    void blockJournal(bool blocked) {
+        const std::filesystem::path journal =
+            std::filesystem::path(dataDir_) / "db" / gbkToPath(kJournalFileName);
+        if (blocked) {
+            std::filesystem::remove(journal);
+            std::filesystem::remove(journal.string() + "-wal");
+            std::filesystem::remove(journal.string() + "-shm");
+            std::filesystem::create_directories(journal);
+        } else if (std::filesystem::is_directory(journal)) {
+            std::filesystem::remove(journal);
+        }
+    }
+
+    Outcome update(const char* tool, int expectedExit = 0) {
         const long long before = visits();
         Outcome outcome;
         const double start = monotonicSeconds();
@@ -103,7 +123,8 @@ class Bed {
         outcome.seconds = monotonicSeconds() - start;
         outcome.requests = visits() - before;
         outcome.peakKb = usage.ru_maxrss;
-        outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0 && outcome.requests >= expected_;
+        outcome.ok = WIFEXITED(status) && WEXITSTATUS(status) == expectedExit &&
+                     outcome.requests >= expected_;
         return outcome;
     }
 
@@ -136,6 +157,33 @@ void report(const char* what, const Outcome& outcome) {
                 outcome.requests, outcome.peakKb, outcome.ok ? "" : "  (FAILED)");
 }
 
+void keepBest(Outcome& best, const Outcome& one, bool first) {
+    const bool ok = best.ok || first;
+    if (first || one.seconds < best.seconds) {
+        best = one;
+    }
+    best.ok = ok && one.ok;
+}
+
+// Set-up 4: the journal's cost on a large update on loopback. Gives whether every run went
+// as expected (exit 0 with the journal, 1 without it).
+bool measureJournalCost(const char* tool, int repeats) {
+    Bed bed("journal", 200, 65, 0, false, 0);
+    Outcome with;
+    Outcome without;
+    bool ok = bed.update(tool).ok;  // the journal learns every order once
+    for (int i = 0; i < repeats; ++i) {
+        bed.blockJournal(true);
+        keepBest(without, bed.update(tool, 1), i == 0);
+        bed.blockJournal(false);
+        keepBest(with, bed.update(tool), i == 0);
+    }
+    report("200x65 loopback, without the journal", without);
+    report("200x65 loopback, with the journal", with);
+    std::printf("ratio with / without: %.3f (goal <= 1.05)\n", with.seconds / without.seconds);
+    return ok && with.ok && without.ok;
+}
+
 }  // namespace
 }  // namespace veltrane
 
@@ -144,6 +192,9 @@ int main(int argc, char** argv) {
     using veltrane::Outcome;
     const char* tool = argc > 1 ? argv[1] : VELTRANE_TOOL_PATH;
     const int repeats = argc > 2 ? std::atoi(argv[2]) : 3;
+    if (argc > 3 && std::string(argv[3]) == "journal") {
+        return veltrane::measureJournalCost(tool, repeats) ? 0 : 1;
+    }
 
     Outcome http;
     Outcome https;
@@ -178,5 +229,7 @@ int main(int argc, char** argv) {
     const double largeFloor = static_cast<double>(large.requests) * 0.040 / 6;
     std::printf("floor %.3f s (requests x 40 ms / 6); ratio %.3f (goal <= 1.2); peak %.1f MB\n",
                 largeFloor, large.seconds / largeFloor, static_cast<double>(large.peakKb) / 1024);
-    return http.ok && https.ok && small.ok && large.ok ? 0 : 1;
+    std::printf("\n");
+    const bool journal = veltrane::measureJournalCost(tool, repeats);
+    return http.ok && https.ok && small.ok && large.ok && journal ? 0 : 1;
 }

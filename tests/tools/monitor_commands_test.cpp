@@ -1,6 +1,7 @@
 // veltrane-tool's monitoring commands on a data folder, against the simulated back office.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -133,6 +134,23 @@ TEST_F(MonitorCommandsTest, UpdateFailsNamingTheShopWhenAnAnswerIsNoOrderAndKeep
     const ToolRun update = tool({"update", folder()});
     EXPECT_EQ(update.exitCode, 0) << update.err;
     EXPECT_EQ(update.out, "orders=3 shown=3 hidden=0 new=0\n");
+}
+
+TEST_F(MonitorCommandsTest, UpdateWritesTheStoreButFailsWhenTheOrderJournalCannotBeWritten) {
+    startSim({shopSpec("甲店", 3, 123456)});
+    ASSERT_EQ(addShop("甲店"), 0);
+    const std::string journal = folder() + "/db/订单历史.sqlite";
+    std::filesystem::create_directories(gbkToPath(journal));  // a folder where the file goes
+
+    const ToolRun update = tool({"update", folder()});
+    EXPECT_EQ(update.exitCode, 1);
+    EXPECT_EQ(update.err, gbkToUtf8("journal: 订单历史无法打开或写入: Is a directory\n"));
+    EXPECT_EQ(update.out, "orders=3 shown=3 hidden=0 new=3\n");
+
+    std::filesystem::remove(gbkToPath(journal));
+    const ToolRun next = tool({"update", folder()});
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    EXPECT_EQ(next.out, "orders=3 shown=3 hidden=0 new=0\n");
 }
 
 TEST_F(MonitorCommandsTest, CheckMarksAnExpiredLogin) {

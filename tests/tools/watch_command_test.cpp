@@ -172,7 +172,8 @@ TEST_F(WatchCommandTest, EachUpdateLogsOneLineWithThePriorityOfItsOutcome) {
          "<6>update: shops=2 orders=5 new=5"},
         {"one shop's login expired",
          [](sim::SimServer& sim, const AppPaths&) { sim.expireSessions(gbkToUtf8("乙店")); },
-         "<4>update: shops=2 orders=3 new=3; failed: 乙店 (login: 登录已失效)"},
+         // 甲店's orders are back in an emptied store, but the order journal has seen them.
+         "<4>update: shops=2 orders=3 new=0; failed: 乙店 (login: 登录已失效)"},
         {"the back office is unavailable",
          [](sim::SimServer& sim, const AppPaths&) {
              sim.setFault(sim::SimEndpoint::OrderList, {.status = 503});

@@ -1,8 +1,11 @@
 // veltrane-tool update: one order update of every shop of a data folder, followed by the
-// order-list reload; prints "orders=N shown=S hidden=H new=W", W the orders whose numbers the
-// store did not hold before. Exits 1, naming each failed shop on standard error, when a shop
-// could not be fetched or the store could not be written. While it runs, a one-line progress
-// display goes to standard error when that is a terminal.
+// order-list reload; prints "orders=N shown=S hidden=H new=W", W the new orders: numbers the
+// store did not hold before and the order journal has never seen (the store's rule alone when
+// the journal cannot be used). Exits 1, naming each failed shop on standard error, when a shop
+// could not be fetched or the store could not be written; and, with a line "journal: ..." on
+// standard error, when the order journal could not record the update or a damaged one was
+// moved aside (the store is written either way). While it runs, a one-line progress display
+// goes to standard error when that is a terminal.
 #include <unistd.h>
 
 #include <iostream>
@@ -44,6 +47,9 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
         err << "failed: " << terminalField(failure.shopName) << " ("
             << shopFailureKindNames(failure.kind).word << ": " << terminalField(failure.detail)
             << ")\n";
+    }
+    if (report.journalProblem) {
+        err << "journal: " << terminalField(*report.journalProblem) << "\n";
     }
     if (notices > 0 && report.writeFailed) {
         return kExitFailure;  // the store could not be opened or written

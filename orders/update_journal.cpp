@@ -1,0 +1,104 @@
+#include "orders/update_journal.h"
+
+#include <exception>
+#include <unordered_map>
+#include <utility>
+
+#include "config/history_settings.h"
+#include "config/order_alerts.h"
+#include "journal/journal_file.h"
+#include "orders/time_left.h"
+#include "text/text_cut.h"
+
+namespace veltrane {
+
+namespace {
+
+constexpr std::int64_t kHourSeconds = 3600;
+
+JournalOrder journalOrderOf(const OrderRecord& record, int groupHours) {
+    JournalOrder order{record.orderSn, record.groupId, record.goods, record.variant, {}, {}};
+    order.orderTime = orderUnixTime(record.time);
+    if (order.orderTime) {
+        order.deadline = *order.orderTime + groupHours * kHourSeconds;
+    }
+    return order;
+}
+
+// The shop's orders for the journal: the listing's numbers with what the records tell of
+// them, or, for a listing that judges nothing, the records the store keeps for the shop.
+std::vector<JournalOrder> journalOrdersOf(const UpdatedShop& shop, int groupHours) {
+    std::vector<JournalOrder> orders;
+    if (!judgesOrders(shop.listing)) {
+        for (const OrderRecord& record : shop.records) {
+            orders.push_back(journalOrderOf(record, groupHours));
+        }
+        return orders;
+    }
+    std::unordered_map<std::string, const OrderRecord*> byNumber;
+    for (const OrderRecord& record : shop.records) {
+        byNumber.emplace(record.orderSn, &record);
+    }
+    for (const std::string& number : shop.listed) {
+        const auto it = byNumber.find(number);
+        orders.push_back(it != byNumber.end() ? journalOrderOf(*it->second, groupHours)
+                                              : JournalOrder{number, {}, {}, {}, {}, {}});
+    }
+    return orders;
+}
+
+int hiddenCount(const std::vector<OrderRecord>& records, const std::string& hideFeature) {
+    if (hideFeature.empty()) {
+        return 0;
+    }
+    int hidden = 0;
+    for (const OrderRecord& record : records) {
+        hidden += findGbk(record.receiver, hideFeature) != std::string_view::npos ? 1 : 0;
+    }
+    return hidden;
+}
+
+}  // namespace
+
+JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>& shops,
+                              int groupHours, const std::string& hideFeature, int keepDays) {
+    JournalUpdate update;
+    update.time = time;
+    update.keepDays = keepDays;
+    update.shops.reserve(shops.size());
+    for (const UpdatedShop& shop : shops) {
+        update.shops.push_back(
+            JournalShop{shop.name, shop.listing, static_cast<int>(shop.records.size()),
+                        hiddenCount(shop.records, hideFeature), journalOrdersOf(shop, groupHours)});
+    }
+    return update;
+}
+
+JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops) {
+    JournalOutcome outcome;
+    try {
+        const std::string settings = context.settingsPath();
+        const JournalUpdate update = journalUpdateOf(
+            context.clock.unixTime(), shops, loadOrderAlertSettings(settings).groupHours,
+            context.window.text(TextControl::kUpdateFeature), loadHistoryDays(settings));
+        JournalResult<OpenedJournal> opened = Journal::open(orderJournalPath(context.paths()));
+        if (!opened) {
+            outcome.problem = journalFailureText(opened.failure());
+            return outcome;
+        }
+        JournalResult<RecordedUpdate> recorded = opened->journal->recordUpdate(update);
+        if (!recorded) {
+            outcome.problem = journalFailureText(recorded.failure());
+            return outcome;
+        }
+        outcome.problem = recorded->notice ? recorded->notice : opened->notice;
+        outcome.neverSeen.emplace(recorded->newNumbers.begin(), recorded->newNumbers.end());
+    } catch (const std::exception& error) {
+        // Out of memory building the update: the update goes on with the store's rule.
+        outcome.neverSeen.reset();
+        outcome.problem = std::string("订单历史记录失败: ") + error.what();
+    }
+    return outcome;
+}
+
+}  // namespace veltrane
