@@ -114,4 +114,14 @@ std::string pushProblemText(const PushRunReport& report) {
     return text;
 }
 
+void showPushProblem(WindowState& window, const PushRunReport& report) {
+    const std::string problem = pushProblemText(report);
+    if (problem.empty()) {
+        return;
+    }
+    const std::string update = window.text(TextControl::kUpdateProblems);
+    window.setText(TextControl::kUpdateProblems,
+                   update.empty() ? problem : update + "; " + problem);
+}
+
 }  // namespace veltrane

@@ -44,4 +44,8 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
 // a run that found another one sending).
 std::string pushProblemText(const PushRunReport& report);
 
+// Adds pushProblemText to the window's update problems (TextControl::kUpdateProblems, the shop
+// list's tip and the countdown line), after what the update itself put there.
+void showPushProblem(WindowState& window, const PushRunReport& report);
+
 }  // namespace veltrane
