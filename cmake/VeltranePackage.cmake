@@ -2,6 +2,7 @@
 #   bin/veltrane, bin/veltrane-tool, bin/veltrane-sim
 #   lib/veltrane/libveltrane_browser.so   (found by the program relative to bin/)
 #   share/applications/veltrane.desktop, share/icons/hicolor/*/apps/veltrane.png
+#   lib/systemd/user/veltrane-watch.service   (the watcher's user unit; not enabled)
 # under /usr. Every library the programs use is a system library on the default search path,
 # so installed files carry no RPATH (CMAKE_SKIP_INSTALL_RPATH in the top CMakeLists.txt);
 # dpkg-shlibdeps (package dpkg-dev) computes the package's dependencies from them.

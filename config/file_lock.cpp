@@ -6,8 +6,26 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 namespace veltrane {
+
+namespace {
+
+// How often a stoppable wait looks for the lock again.
+constexpr std::chrono::milliseconds kRetryPeriod{100};
+
+int openLockFile(const std::filesystem::path& lock) {
+    const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd >= 0) {
+        ::fchmod(fd, 0600);
+    }
+    return fd;
+}
+
+}  // namespace
 
 std::filesystem::path FileLock::lockPathOf(const std::filesystem::path& file) {
     std::filesystem::path lock = file;
@@ -16,18 +34,47 @@ std::filesystem::path FileLock::lockPathOf(const std::filesystem::path& file) {
 }
 
 FileLock::FileLock(const std::filesystem::path& file) {
-    const std::filesystem::path lock = lockPathOf(file);
-    fd_ = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd_ = openLockFile(lockPathOf(file));
     if (fd_ < 0) {
         return;
     }
-    ::fchmod(fd_, 0600);
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd_);
             fd_ = -1;
             return;
         }
+    }
+}
+
+FileLock::FileLock(const std::filesystem::path& file, std::stop_token stop,
+                   const std::function<void()>& whileWaiting) {
+    fd_ = openLockFile(lockPathOf(file));
+    if (fd_ < 0) {
+        return;
+    }
+    std::mutex mutex;
+    std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
+    bool held = false;
+    bool told = false;
+    while (!stop.stop_requested()) {
+        if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+            held = true;
+            break;
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) {
+            break;  // no locking here (as without a lock file): the span runs unlocked
+        }
+        if (!told && whileWaiting) {
+            whileWaiting();
+        }
+        told = true;
+        std::unique_lock lock(mutex);
+        wake.wait_for(lock, stop, kRetryPeriod, [] { return false; });
+    }
+    if (!held) {
+        ::close(fd_);
+        fd_ = -1;
     }
 }
 

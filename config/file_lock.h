@@ -9,8 +9,14 @@
 // other too; callers that nest spans on one file (ProfileLock) take it once, at the outermost
 // span. When the lock file cannot be created (a read-only folder), the lock is not held and
 // the span runs unlocked: nothing can be written there anyway, and reads stay possible.
+//
+// A lock held across slow work (a whole order update) is taken with a stop token instead:
+// the wait looks for the lock again every tenth of a second and ends as soon as a stop is
+// requested, so a closing program never hangs behind another process.
 
 #include <filesystem>
+#include <functional>
+#include <stop_token>
 
 namespace veltrane {
 
@@ -18,6 +24,12 @@ class FileLock {
   public:
     // Blocks until this process holds the lock of `file`.
     explicit FileLock(const std::filesystem::path& file);
+    // Waits until this process holds the lock of `file` or `stop` is requested. When another
+    // holder has the lock, `whileWaiting` (if set) is called once before the wait. After a
+    // stop the lock is not held (callers look at the token to tell a stop from a read-only
+    // folder).
+    FileLock(const std::filesystem::path& file, std::stop_token stop,
+             const std::function<void()>& whileWaiting);
     ~FileLock();
 
     FileLock(const FileLock&) = delete;

@@ -7,6 +7,8 @@
 //   2. locks.orderStore       - OrderStore open ... close on 待成团.db
 //   3. locks.shopListReload   - a whole reloadShopList
 //   4. the per-file lock of a profile file (taken inside config/profile_file)
+// Before all of them comes the data folder's update lock between processes, held for a whole
+// order update (orders/folder_update_lock.h).
 // An order update holds locks.orderStore from open to close and releases it before it
 // reloads the order list. locks.updateRunning and locks.onlineCheckRunning are claimed with
 // a RunGuard (core/run_guard.h): a second start while one runs is skipped.

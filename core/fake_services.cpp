@@ -87,6 +87,11 @@ std::vector<RecordingNotifier::Notice> RecordingNotifier::notices() const {
     return notices_;
 }
 
+void RecordingNotifier::clear() {
+    std::lock_guard lock(mutex_);
+    notices_.clear();
+}
+
 std::string FakeBrowser::currentPageCookies() {
     std::lock_guard lock(mutex_);
     return cookies_;

@@ -68,6 +68,7 @@ class RecordingNotifier final : public Notifier {
 
     void notify(const std::string& title, const std::string& text) override;
     std::vector<Notice> notices() const;
+    void clear();
 
   private:
     mutable std::mutex mutex_;

@@ -15,6 +15,7 @@
 #include "net/parallel_shops.h"
 #include "net/service_addresses.h"
 #include "orders/countdown.h"
+#include "orders/folder_update_lock.h"
 #include "orders/new_orders.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
@@ -215,6 +216,11 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     WindowState& window = context.window;
     window.setEnabled(Button::kUpdateOrders, false);
     window.setTimerPeriod(Timer::kOrderUpdate, 0);
+    // Held to the end of the run: another process's update of this folder ends first.
+    const std::unique_ptr<FileLock> folderLock = waitForFolderUpdateLock(context, stop);
+    if (!folderLock) {
+        return;  // stopped while waiting
+    }
     const std::optional<StoredOrders> stored = loadStoredOrders(context);
     if (!stored) {
         report.writeFailed = true;

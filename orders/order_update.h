@@ -26,8 +26,10 @@
 // not carried over from a shop whose listing failed) are new: they
 // become the context's newOrderNumbers (marked in the list until the next update) and, when
 // 新单通知 is on, the notifier names them (orders/new_orders.h). One update at a time: a start
-// while one runs is skipped. Nothing runs while the context's paths are not set (before the
-// start-up has laid out the data folder).
+// while one runs is skipped. Between processes on one data folder an update first waits for
+// the folder's update lock (orders/folder_update_lock.h) and holds it to its end, so the
+// window's, the tool's and the watcher's updates never interleave. Nothing runs while the
+// context's paths are not set (before the start-up has laid out the data folder).
 #pragma once
 
 #include <functional>

@@ -46,13 +46,18 @@ MonitorFolder::~MonitorFolder() {
 }
 
 int MonitorFolder::reportNotices(std::ostream& err) {
-    const std::vector<std::string> notices = fakes_.messages.shownTexts();
-    for (std::size_t i = noticesReported_; i < notices.size(); ++i) {
-        err << "veltrane-tool: " << escapeControls(gbkToUtf8(notices[i]), true) << "\n";
+    const std::vector<std::string> notices = takeNotices();
+    for (const std::string& notice : notices) {
+        err << "veltrane-tool: " << escapeControls(gbkToUtf8(notice), true) << "\n";
     }
-    const int count = static_cast<int>(notices.size() - noticesReported_);
-    noticesReported_ = notices.size();
-    return count;
+    return static_cast<int>(notices.size());
+}
+
+std::vector<std::string> MonitorFolder::takeNotices() {
+    std::vector<std::string> notices = fakes_.messages.shownTexts();
+    fakes_.messages.clear();
+    fakes_.notifier.clear();
+    return notices;
 }
 
 std::unique_ptr<MonitorFolder> openFolderWithShops(std::span<const std::string> args,

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "core/app_context.h"
 #include "core/fake_services.h"
@@ -27,9 +28,14 @@ class MonitorFolder {
     AppContext& context() { return *context_; }
     MemoryWindowState& window() { return window_; }
 
-    // Writes every notice the workflows showed to err (UTF-8, control characters escaped);
-    // gives how many there were.
+    // Writes every notice the workflows showed since the last report to err (UTF-8, control
+    // characters escaped); gives how many there were.
     int reportNotices(std::ostream& err);
+
+    // The notices (GBK) the workflows showed since the last call or report. The recorded
+    // notifications are forgotten too, so a long-running subcommand keeps no growing record.
+    // Call it between runs, not while a workflow may show something.
+    std::vector<std::string> takeNotices();
 
     MonitorFolder(const MonitorFolder&) = delete;
     MonitorFolder& operator=(const MonitorFolder&) = delete;
@@ -41,7 +47,6 @@ class MonitorFolder {
     MemoryWindowState window_;
     FakeServices fakes_;
     std::unique_ptr<AppContext> context_;
-    std::size_t noticesReported_ = 0;
 };
 
 // For the subcommands that take just [DATA_DIR]: the folder opened (see MonitorFolder::open) with

@@ -22,18 +22,19 @@ using CommandFunction = int (*)(std::span<const std::string> args, std::ostream&
                                 std::ostream& err);
 
 // X(name, function, usage): one line per subcommand.
-#define VELTRANE_TOOL_COMMANDS(X)                                                           \
-    X("qr", runQrCommand, "qr TEXT -o FILE.bmp [--level L|M|Q|H] [--width W] [--height H]") \
-    X("add-shop", runAddShopCommand, "add-shop [DATA_DIR] --cookie-file FILE")              \
-    X("check", runCheckCommand, "check [DATA_DIR]")                                         \
-    X("update", runUpdateCommand, "update [DATA_DIR]")                                      \
-    X("shops", runShopsCommand, "shops [DATA_DIR]")                                         \
-    X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")      \
-    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                \
-    X("robot", runRobotCommand, "robot add|list|remove|test [--data-dir DIR] [NAME ...]")   \
-    X("push", runPushCommand, "push [DATA_DIR]")                                            \
-    X("history", runHistoryCommand,                                                         \
-      "history [DATA_DIR] [--days N] [--shop NAME] [--by day|goods] [--format tsv|csv|json]")
+#define VELTRANE_TOOL_COMMANDS(X)                                                             \
+    X("qr", runQrCommand, "qr TEXT -o FILE.bmp [--level L|M|Q|H] [--width W] [--height H]")   \
+    X("add-shop", runAddShopCommand, "add-shop [DATA_DIR] --cookie-file FILE")                \
+    X("check", runCheckCommand, "check [DATA_DIR]")                                           \
+    X("update", runUpdateCommand, "update [DATA_DIR]")                                        \
+    X("shops", runShopsCommand, "shops [DATA_DIR]")                                           \
+    X("orders", runOrdersCommand, "orders [DATA_DIR] [--all] [--format tsv|csv|json]")        \
+    X("config", runConfigCommand, "config [DATA_DIR] [SECTION/KEY [VALUE]]")                  \
+    X("robot", runRobotCommand, "robot add|list|remove|test [--data-dir DIR] [NAME ...]")     \
+    X("push", runPushCommand, "push [DATA_DIR]")                                              \
+    X("history", runHistoryCommand,                                                           \
+      "history [DATA_DIR] [--days N] [--shop NAME] [--by day|goods] [--format tsv|csv|json]") \
+    X("watch", runWatchCommand, "watch [DATA_DIR]")
 
 #define VELTRANE_TOOL_DECLARE(name, function, usage) \
     int function(std::span<const std::string> args, std::ostream& out, std::ostream& err);

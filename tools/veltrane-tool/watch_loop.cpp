@@ -1,0 +1,101 @@
+#include "watch_loop.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+
+#include "config/settings.h"
+#include "config/shop_registry.h"
+#include "config/update_interval.h"
+#include "net/online_check.h"
+#include "orders/order_update.h"
+#include "watch_report.h"
+
+namespace veltrane::tool {
+
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::chrono::seconds kShortestInterval{60};
+
+std::vector<std::string> expiredShops(const WindowState& window) {
+    std::vector<std::string> names;
+    for (const ShopRow& row : window.shopRows()) {
+        if (row.loginCache == kExpiredMarker) {
+            names.push_back(row.name);
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+std::string WatchHooks::afterUpdate(AppContext&, const UpdateReport&, std::stop_token) {
+    return {};
+}
+
+std::chrono::seconds watchInterval(std::string_view intervalText) {
+    return std::max(std::chrono::seconds(intervalSeconds(intervalText)), kShortestInterval);
+}
+
+WatchLoop::WatchLoop(MonitorFolder& folder, WatchHooks& hooks, std::ostream& lines)
+    : folder_(folder), hooks_(hooks), lines_(lines) {}
+
+void WatchLoop::run(std::stop_token stop) {
+    SteadyClock::time_point nextUpdate = SteadyClock::now();
+    SteadyClock::time_point nextCheck = nextUpdate + kWatchCheckPeriod;
+    std::mutex pauseMutex;
+    std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
+    while (!stop.stop_requested()) {
+        if (SteadyClock::now() >= nextUpdate) {
+            updateCycle(stop);
+            nextUpdate = SteadyClock::now() +
+                         watchInterval(folder_.window().text(TextControl::kUpdateInterval));
+        }
+        if (!stop.stop_requested() && SteadyClock::now() >= nextCheck) {
+            checkCycle(stop);
+            nextCheck = SteadyClock::now() + kWatchCheckPeriod;
+        }
+        std::unique_lock lock(pauseMutex);
+        wake.wait_until(lock, stop, std::min(nextUpdate, nextCheck), [] { return false; });
+    }
+}
+
+void WatchLoop::updateCycle(std::stop_token stop) {
+    AppContext& context = folder_.context();
+    loadSettings(context);
+    reloadShopList(context);
+    UpdateReport report;
+    runOrderUpdate(context, stop, &report);
+    if (stop.stop_requested()) {
+        return;  // the process is ending; the store is whole (as before, or as this run wrote it)
+    }
+    UpdateCycleOutcome cycle;
+    cycle.shops = folder_.window().shopRowCount();
+    cycle.orders = context.orderTotal.load();
+    cycle.newOrders = report.writeFailed ? 0 : context.newOrderNumbers().size();
+    cycle.notices = folder_.takeNotices();
+    cycle.afterUpdateProblem = hooks_.afterUpdate(context, report, stop);
+    cycle.report = std::move(report);
+    writeLine(updateCycleLine(cycle));
+}
+
+void WatchLoop::checkCycle(std::stop_token stop) {
+    AppContext& context = folder_.context();
+    CheckCycleOutcome cycle;
+    checkShopsOnline(context, stop, &cycle.report);
+    if (stop.stop_requested()) {
+        return;
+    }
+    cycle.shops = folder_.window().shopRowCount();
+    cycle.expiredShops = expiredShops(folder_.window());
+    folder_.takeNotices();
+    writeLine(checkCycleLine(cycle));
+}
+
+void WatchLoop::writeLine(const std::string& line) {
+    lines_ << line << std::flush;
+}
+
+}  // namespace veltrane::tool
