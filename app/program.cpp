@@ -39,6 +39,7 @@
 #include "orders/order_list.h"
 #include "orders/order_time_left.h"
 #include "orders/order_update.h"
+#include "push/push_after_update.h"
 #include "text/date_time.h"
 #include "text/pending_input.h"
 
@@ -88,6 +89,11 @@ Program::Program(std::string dataDirectory)
     });
     previousQrHandler_ = qr::setErrorHandler([this](const std::string& report) {
         onThreadOf(this, [this, report] { onQrError(report); });
+    });
+    // The robots get what each update found; a robot that failed joins the update's problems.
+    context_.setAfterUpdate([this](const UpdateReport& report, std::stop_token stop) {
+        pushAfterUpdate(context_, report, stop,
+                        [this](const PushRunReport& run) { showPushProblem(state_, run); });
     });
     connectWindow();
     connectMenus();

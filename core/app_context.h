@@ -19,7 +19,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <unordered_set>
 #include <utility>
@@ -30,6 +32,8 @@
 #include "core/worker_threads.h"
 
 namespace veltrane {
+
+struct UpdateReport;  // orders/update_report.h
 
 // The data directory and the three data files in it (GBK texts). All empty until the
 // start-up has laid out the data directory (core/data_directory.h builds them).
@@ -116,6 +120,19 @@ class AppContext {
         return newOrderNumbers_;
     }
 
+    // What follows each update the window starts (startOrderUpdate), on that update's worker,
+    // once the update has ended without a stop request: the robots' push. Set once by the
+    // program before any update; must return promptly (slow work goes to a worker of its own).
+    using AfterUpdate = std::function<void(const UpdateReport&, std::stop_token)>;
+    void setAfterUpdate(AfterUpdate hook) {
+        std::lock_guard lock(afterUpdateMutex_);
+        afterUpdate_ = std::move(hook);
+    }
+    AfterUpdate afterUpdate() const {
+        std::lock_guard lock(afterUpdateMutex_);
+        return afterUpdate_;
+    }
+
     AppLocks locks;
 
   private:
@@ -123,6 +140,8 @@ class AppContext {
     AppPaths paths_;
     mutable std::mutex newOrdersMutex_;
     std::unordered_set<std::string> newOrderNumbers_;
+    mutable std::mutex afterUpdateMutex_;
+    AfterUpdate afterUpdate_;
 
   public:
     // Worker threads of updates and online checks. Declared last, so it is destroyed

@@ -374,6 +374,10 @@ bool startOrderUpdate(AppContext& context) {
                           [&context](std::stop_token token) {
                               UpdateReport report;
                               runClaimedUpdate(context, token, report, {});
+                              const AppContext::AfterUpdate after = context.afterUpdate();
+                              if (after && !token.stop_requested()) {
+                                  after(report, token);
+                              }
                           });
 }
 

@@ -62,7 +62,8 @@ using UpdateProgressObserver = std::function<void(const UpdateProgress&)>;
 bool runOrderUpdate(AppContext& context, std::stop_token stop = {}, UpdateReport* report = nullptr,
                     UpdateProgressObserver observer = {});
 
-// The button 按钮_更新订单 and the countdown: runs runOrderUpdate on an owned worker thread.
+// The button 按钮_更新订单 and the countdown: runs runOrderUpdate on an owned worker thread,
+// then the context's afterUpdate (when set and not stopped) with the run's report.
 // False when an update is already running (nothing is started).
 bool startOrderUpdate(AppContext& context);
 

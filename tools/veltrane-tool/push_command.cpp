@@ -5,11 +5,14 @@
 // another program was sending the same queue at that moment.
 #include <string>
 
+#include "core/data_directory.h"
+#include "journal/journal_file.h"
 #include "monitor_folder.h"
 #include "net/service_addresses.h"
-#include "push/delivery_ledger.h"
+#include "push/journal_ledger.h"
 #include "push/push_clock.h"
 #include "push/push_delivery.h"
+#include "push_report.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 #include "tool_data_folder.h"
@@ -34,18 +37,13 @@ int runPushCommand(std::span<const std::string> args, std::ostream& out, std::os
     }
     const PushPaths paths = pushPathsIn(pathToGbk(*folder));
     SystemPushClock clock;
-    // Without the order journal the ledger lives for this run: what was delivered leaves the
-    // queue, so nothing goes twice.
-    MemoryDeliveryLedger ledger;
+    // The order journal remembers what went where, for the updates that queue more.
+    JournalDeliveryLedger ledger(orderJournalPath(makeAppPaths(pathToGbk(*folder))));
     PushDeliveryOptions options;
     options.caFile = loadServiceAddresses(paths.settings).caFile;
     const PushRunReport report = deliverQueued(paths, clock, ledger, {}, options);
-    if (report.busy) {
-        err << "veltrane-tool: another program is sending this folder's messages now\n";
-        return kExitFailure;
-    }
-    if (report.unreadable) {
-        err << "veltrane-tool: the robot settings or the delivery queue cannot be read\n";
+    if (report.busy || report.unreadable) {
+        writePushFaults(report, err);
         return kExitFailure;
     }
     for (const RobotDeliveryReport& robot : report.robots) {
@@ -56,18 +54,8 @@ int runPushCommand(std::span<const std::string> args, std::ostream& out, std::os
         out << terminalField(robot.robot) << "\t" << robotKindName(robot.kind)
             << "\tsent=" << robot.sent << "\twaiting=" << robot.waiting << "\t"
             << terminalField(result) << "\n";
-        if (robot.result.state == RobotState::kFailed) {
-            err << "failed: " << terminalField(robot.robot) << " ("
-                << terminalField(robot.result.message) << ")\n";
-        }
     }
-    if (report.queueWriteFailed) {
-        err << "veltrane-tool: a delivered message could not be taken off the queue\n";
-    }
-    if (report.resultsFailed) {
-        err << "veltrane-tool: the robots' results could not be written\n";
-    }
-    return report.ok() ? kExitOk : kExitFailure;
+    return writePushFaults(report, err) ? kExitFailure : kExitOk;
 }
 
 }  // namespace veltrane::tool

@@ -4,8 +4,12 @@
 // the journal cannot be used). Exits 1, naming each failed shop on standard error, when a shop
 // could not be fetched or the store could not be written; and, with a line "journal: ..." on
 // standard error, when the order journal could not record the update or a damaged one was
-// moved aside (the store is written either way). While it runs, a one-line progress display
-// goes to standard error when that is a terminal.
+// moved aside (the store is written either way). When robots are configured in the folder,
+// what the update found is then pushed to them (push/push_after_update.h) and the command
+// waits for the delivery: a robot that failed, or whose messages still wait, is named on
+// standard error with the platform's message and the command exits 1, the store written all
+// the same. While it runs, a one-line progress display goes to standard error when that is a
+// terminal.
 #include <unistd.h>
 
 #include <iostream>
@@ -13,6 +17,8 @@
 
 #include "monitor_folder.h"
 #include "orders/order_update.h"
+#include "push/push_after_update.h"
+#include "push_report.h"
 #include "tool_commands.h"
 
 namespace veltrane::tool {
@@ -20,6 +26,20 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage = "update [DATA_DIR]";
+
+// Pushes the update to the robots and waits for the delivery; false when anything failed.
+bool pushToRobots(AppContext& context, const UpdateReport& report, std::ostream& err) {
+    PushRunReport delivered;
+    const UpdatePushStart push = pushAfterUpdate(
+        context, report, {}, [&delivered](const PushRunReport& run) { delivered = run; });
+    if (!push.configured) {
+        return true;
+    }
+    context.workers.joinAll();
+    const bool queueFaults = writeEnqueueFaults(push.queued, err);
+    const bool runFaults = push.started && writePushFaults(delivered, err);
+    return !queueFaults && !runFaults;
+}
 
 }  // namespace
 
@@ -57,8 +77,10 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     const int total = data->context().orderTotal.load();
     const int shown = data->window().orderRowCount();
     out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
-        << " new=" << data->context().newOrderNumbers().size() << "\n";
-    return report.ok() && notices == 0 ? kExitOk : kExitFailure;
+        << " new=" << data->context().newOrderNumbers().size() << "\n"
+        << std::flush;
+    const bool pushed = pushToRobots(data->context(), report, err);
+    return report.ok() && notices == 0 && pushed ? kExitOk : kExitFailure;
 }
 
 }  // namespace veltrane::tool

@@ -1,0 +1,127 @@
+#include "push/push_after_update.h"
+
+#include <memory>
+
+#include "config/login_seal.h"
+#include "config/order_alerts.h"
+#include "journal/journal_file.h"
+#include "links/share_link.h"
+#include "net/service_addresses.h"
+#include "orders/order_store.h"
+#include "push/journal_ledger.h"
+#include "push/push_clock.h"
+#include "push/push_paths.h"
+#include "push/robot_store.h"
+
+namespace veltrane {
+
+namespace {
+
+bool robotsConfigured(const PushPaths& paths) {
+    const std::optional<std::vector<StoredRobot>> robots =
+        RobotStore(paths.robots, loginCacheKey(paths.settings)).load();
+    return !robots || !robots->empty();  // an unreadable file is a fault to show
+}
+
+std::vector<OrderRecord> storedOrders(AppContext& context) {
+    std::vector<OrderRecord> records;
+    OrderStore store(&context.locks.orderStore);
+    if (store.open(context.orderStorePath())) {
+        for (int i = 0; i < store.count(); ++i) {
+            records.push_back(store.record(i));
+        }
+    }
+    return records;
+}
+
+void appendProblem(std::string& text, const std::string& problem) {
+    text += (text.empty() ? "推送失败: " : "; ") + problem;
+}
+
+}  // namespace
+
+UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report) {
+    UpdateOutcome outcome;
+    outcome.stored = storedOrders(context);
+    outcome.newNumbers = context.newOrderNumbers();
+    for (const ShopRow& shop : context.window.shopRows()) {
+        outcome.shops.push_back(shop.name);
+    }
+    outcome.report = report;
+    outcome.now = context.clock.unixTime();
+    const OrderAlertSettings alerts = loadOrderAlertSettings(context.settingsPath());
+    outcome.limits = GroupTimeLimits{alerts.groupHours, alerts.warnHours};
+    return outcome;
+}
+
+UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
+                                std::stop_token stop, PushDone done) {
+    UpdatePushStart start;
+    const AppPaths appPaths = context.paths();
+    if (!appPaths.ready() || stop.stop_requested()) {
+        return start;
+    }
+    const PushPaths paths = pushPathsIn(appPaths.dataDirectory);
+    if (!robotsConfigured(paths)) {
+        return start;
+    }
+    start.configured = true;
+    const ShareLinkBuilder links(context);
+    const PushBatch batch =
+        buildUpdateBatch(updateOutcomeOf(context, report), [&links](const OrderRecord& record) {
+            OrderRow row;
+            row.shopName = record.shopName;
+            row.groupId = record.groupId;
+            return links.linkOf(row);
+        });
+    auto ledger = std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths));
+    auto clock = std::make_shared<SystemPushClock>();
+    start.queued = enqueuePush(paths, batch, *ledger, clock->unixMs());
+    PushDeliveryOptions options;
+    options.caFile = loadServiceAddresses(paths.settings).caFile;
+    start.started = context.workers.start(
+        [paths, ledger, clock, options, done = std::move(done)](std::stop_token token) {
+            const PushRunReport delivered = deliverQueued(paths, *clock, *ledger, token, options);
+            if (done) {
+                done(delivered);
+            }
+        });
+    return start;
+}
+
+std::string pushProblemText(const PushRunReport& report) {
+    std::string text;
+    if (report.busy) {
+        return text;
+    }
+    if (report.unreadable) {
+        appendProblem(text, "机器人设置或推送队列无法读取");
+    }
+    for (const RobotDeliveryReport& robot : report.robots) {
+        if (robot.result.state == RobotState::kFailed || robot.waiting > 0) {
+            const std::string why = robot.result.message.empty()
+                                        ? std::string(robotStateText(robot.result.state))
+                                        : robot.result.message;
+            appendProblem(text, robot.robot + "(" + why + ")");
+        }
+    }
+    if (report.queueWriteFailed) {
+        appendProblem(text, "推送队列无法写入");
+    }
+    if (report.resultsFailed) {
+        appendProblem(text, "机器人结果无法写入");
+    }
+    return text;
+}
+
+void showPushProblem(WindowState& window, const PushRunReport& report) {
+    const std::string problem = pushProblemText(report);
+    if (problem.empty()) {
+        return;
+    }
+    const std::string update = window.text(TextControl::kUpdateProblems);
+    window.setText(TextControl::kUpdateProblems,
+                   update.empty() ? problem : update + "; " + problem);
+}
+
+}  // namespace veltrane
