@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -17,7 +18,9 @@
 
 #include "core/service_notify.h"
 #include "monitor_folder.h"
+#include "push/push_after_update.h"
 #include "stop_signals.h"
+#include "text/charset.h"
 #include "tool_commands.h"
 #include "watch_loop.h"
 #include "watch_report.h"
@@ -27,6 +30,31 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage = "watch [DATA_DIR]";
+
+// After each update, what it found goes to the folder's team-chat robots (nothing when none is
+// configured). The delivery runs on a worker of the folder's context, so the cycle never waits
+// for a robot; what went wrong in a delivery shows on the next cycle's line, at error priority.
+class RobotPushHooks final : public WatchHooks {
+  public:
+    std::string afterUpdate(AppContext& context, const UpdateReport& report,
+                            std::stop_token stop) override {
+        std::string earlier;
+        {
+            const std::lock_guard lock(mutex_);
+            earlier.swap(lastProblem_);
+        }
+        pushAfterUpdate(context, report, std::move(stop), [this](const PushRunReport& run) {
+            const std::string problem = pushProblemText(run);
+            const std::lock_guard lock(mutex_);
+            lastProblem_ = problem.empty() ? std::string() : gbkToUtf8(problem);
+        });
+        return earlier;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string lastProblem_;  // UTF-8; the last finished delivery's problem, until reported
+};
 
 // The cycle lines, written to standard error and, without their priority, sent to the service
 // manager as the unit's status.
@@ -83,6 +111,8 @@ int runWatchCommand(std::span<const std::string> args, std::ostream&, std::ostre
     }
     const std::optional<std::string> folderArg =
         args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
+    // Before the folder: its context joins the delivery workers, whose end reports to the hooks.
+    RobotPushHooks hooks;
     std::unique_ptr<MonitorFolder> folder = MonitorFolder::open(folderArg, true, err);
     if (!folder) {
         return kExitFailure;
@@ -90,8 +120,6 @@ int runWatchCommand(std::span<const std::string> args, std::ostream&, std::ostre
     const ServiceNotifier service = ServiceNotifier::fromEnvironment();
     WatchLog logBuffer(err, service);
     std::ostream log(&logBuffer);
-    // Work that follows each update (robot pushes) plugs in here; the default does nothing.
-    WatchHooks hooks;
     WatchLoop loop(*folder, hooks, log);
     log << kInfoPriority << "watch: started on " << terminalField(folder->context().dataDirectory())
         << "\n"
