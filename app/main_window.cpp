@@ -21,6 +21,7 @@
 #include <QUrl>
 
 #include "app/click_label.h"
+#include "app/stats_page.h"
 #include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
 #include "app/ui_style.h"
@@ -174,6 +175,9 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     buildSettingsPage(pages[2]);
     buildNewShopPage(pages[3]);
     newShopPage_ = pages[3];
+    c_.statsPage = new StatsPage;
+    c_.tabs->addTab(c_.statsPage, q(u"统计"));
+    c_.statsPage->reloadAfterUpdates(c_.updateOrders);
     connect(c_.tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == static_cast<int>(Page::kNewShop)) {
             ensureBrowser();
@@ -206,6 +210,8 @@ void MainWindow::buildNavigation() {
     c_.spareNavigation = styledLabel<ClickLabel>(this, u"导航_备用按钮", 332, 8, 100, 20,
                                                  q(u"备用按钮"), kNavigationOther, false);
     c_.spareNavigation->hide();
+    c_.statsNavigation = linkLabel(styledLabel<ClickLabel>(this, u"导航_统计", 332, 8, 100, 20,
+                                                           q(u"统计"), kNavigationOther, false));
     c_.dividerLine = colourBar(this, u"图片框1", 14, 34, 9999, 2, kDividerLine);
     c_.slideBar = colourBar(this, u"滑动", 8, 34, 100, 2, kSlideBar);
 
@@ -213,6 +219,7 @@ void MainWindow::buildNavigation() {
     connect(c_.orderNavigation, &ClickLabel::pressed, this, [this] { navigateTo(Page::kOrders); });
     connect(c_.settingsNavigation, &ClickLabel::pressed, this,
             [this] { navigateTo(Page::kSettings); });
+    connect(c_.statsNavigation, &ClickLabel::pressed, this, [this] { navigateTo(Page::kStats); });
 }
 
 void MainWindow::buildShopPage(QWidget* page) {
@@ -333,15 +340,19 @@ void MainWindow::buildTray() {
 }
 
 void MainWindow::navigateTo(Page page) {
-    ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation};
+    // By page number; the browser page has no label.
+    ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation, nullptr,
+                            c_.statsNavigation};
     const int chosen = static_cast<int>(page);
-    if (chosen < 0 || chosen > 2) {
+    if (chosen < 0 || chosen >= static_cast<int>(std::size(labels)) || !labels[chosen]) {
         return;
     }
     ClickLabel* l = labels[chosen];
     c_.slideBar->setGeometry(l->x(), c_.slideBar->y(), l->width(), c_.slideBar->height());
-    for (int i = 0; i < 3; ++i) {
-        setTextColor(labels[i], i == chosen ? kNavigationChosen : kNavigationOther);
+    for (ClickLabel* other : labels) {
+        if (other != nullptr) {
+            setTextColor(other, other == l ? kNavigationChosen : kNavigationOther);
+        }
     }
     showPage(page);
 }

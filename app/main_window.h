@@ -1,4 +1,4 @@
-// The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
+// The main window "Veltrane": navigation row, the five pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
 // timers, the tray icon, and the window's own behaviour: its outer size of 1269 x 550 (frame
 // included, so the client area follows the window manager's frame), navigation, minimise to
@@ -7,6 +7,9 @@
 // The order list's twelve columns fill its width; its last column 剩余时间 (after them) is
 // reached with the list's horizontal scroll bar and sorts the list by time left on a click on
 // its title (app/time_left_sorting.h).
+//
+// The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
+// reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
 #pragma once
 
 #include <QPointer>
@@ -34,6 +37,7 @@ class QTreeView;
 namespace veltrane {
 
 class ClickLabel;
+class StatsPage;
 class TimedMessenger;
 
 // The named controls (all owned by the window).
@@ -42,6 +46,7 @@ struct MainWindowControls {
     ClickLabel* orderNavigation;     // 导航_待团订单
     ClickLabel* settingsNavigation;  // 导航_软件设置
     ClickLabel* spareNavigation;     // 导航_备用按钮 (hidden)
+    ClickLabel* statsNavigation;     // 导航_统计
     QWidget* slideBar;               // 滑动
     QWidget* dividerLine;            // 图片框1
     QTabWidget* tabs;                // 选择夹1
@@ -78,6 +83,8 @@ struct MainWindowControls {
     QLineEdit* addressBar;        // 编辑框_地址栏
     QPushButton* browse;          // 按钮_浏览
     QPushButton* captureShop;     // 按钮_新增店铺
+    // page 4 统计
+    StatsPage* statsPage;
 };
 
 class MainWindow : public QWidget {
@@ -96,8 +103,8 @@ class MainWindow : public QWidget {
     OrderTableModel& orderModel() { return *orderModel_; }
     QSystemTrayIcon& trayIcon() { return *tray_; }
 
-    // The navigation of a click on the label of page 0, 1 or 2: moves the bar under the
-    // label, colours it black and the others grey, shows the page.
+    // The navigation of a click on the label of page 0, 1, 2 or 4 (统计): moves the bar under
+    // the label, colours it black and the others grey, shows the page.
     void navigateTo(Page page);
     // Shows a page without touching the navigation (how page 3 is opened and left).
     void showPage(Page page);

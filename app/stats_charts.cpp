@@ -1,0 +1,262 @@
+#include "app/stats_charts.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSet>
+#include <QCategoryAxis>
+#include <QCursor>
+#include <QGraphicsLayout>
+#include <QLineSeries>
+#include <QStackedBarSeries>
+#include <QToolTip>
+#include <QValueAxis>
+
+#include <algorithm>
+#include <ctime>
+
+#include "app/qt_text.h"
+#include "app/ui_style.h"
+#include "journal/order_journal.h"
+
+namespace veltrane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+constexpr std::int64_t kHourSeconds = 3600;
+constexpr std::int64_t kDaySeconds = 86400;
+constexpr int kLabelPixels = 11;
+constexpr int kTitlePixels = 13;
+
+std::tm chinaTime(std::int64_t unixTime) {
+    const std::time_t local = static_cast<std::time_t>(unixTime + kChinaUtcOffset);
+    std::tm parts{};
+    gmtime_r(&local, &parts);
+    return parts;
+}
+
+QFont chartFont(int pixels, bool bold = false) {
+    QFont font = windowFont(bold);
+    font.setPixelSize(pixels);
+    return font;
+}
+
+// A chart with the window's look: small margins, no rounded frame, the title in bold.
+QChart* plainChart() {
+    auto* chart = new QChart;
+    chart->setMargins(QMargins(4, 2, 6, 2));
+    chart->setBackgroundRoundness(0);
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setTitleFont(chartFont(kTitlePixels, true));
+    chart->legend()->setFont(chartFont(kLabelPixels));
+    return chart;
+}
+
+QValueAxis* countAxis(QChart* chart) {
+    auto* axis = new QValueAxis;
+    axis->setLabelFormat(u"%d"_s);
+    axis->setLabelsFont(chartFont(kLabelPixels));
+    axis->setMinorTickCount(0);
+    axis->setRange(0, 1);
+    chart->addAxis(axis, Qt::AlignLeft);
+    return axis;
+}
+
+// 0 to a round number at or above `most` (at least 4, so that an empty chart keeps whole steps).
+void fitCounts(QValueAxis* axis, qreal most) {
+    axis->setRange(0, std::max<qreal>(most, 4));
+    axis->applyNiceNumbers();
+    axis->setMin(0);
+}
+
+QString listingText(std::int64_t listing) {
+    switch (static_cast<ShopListing>(listing)) {
+        case ShopListing::kComplete:
+            return {};
+        case ShopListing::kDetailsFailed:
+            return u"部分订单详情未取到"_s;
+        case ShopListing::kListingFailed:
+            return u"本次更新失败"_s;
+        case ShopListing::kCutOff:
+            return u"列表不完整"_s;
+        case ShopListing::kLoginRefused:
+            return u"登录已失效"_s;
+    }
+    return {};
+}
+
+// The label of a day's bar: "12-14"; over many days the day of the month alone ("15"), the
+// first day and the first of a month keeping their month.
+QString dayLabel(const std::string& day, std::size_t index, std::size_t count) {
+    const QString text = QString::fromLatin1(day.data(), static_cast<qsizetype>(day.size()));
+    const QString monthDay = text.mid(5);
+    if (count <= 7 || index == 0 || monthDay.endsWith(u"-01"_s)) {
+        return monthDay;
+    }
+    return QString::number(monthDay.mid(3).toInt());
+}
+
+void showTip(QWidget* over, const QString& text) {
+    if (text.isEmpty()) {
+        QToolTip::hideText();
+    } else {
+        QToolTip::showText(QCursor::pos(), text, over);
+    }
+}
+
+}  // namespace
+
+QString chinaTimeText(std::int64_t unixTime, bool withDate) {
+    const std::tm t = chinaTime(unixTime);
+    return withDate ? QString::asprintf("%02d-%02d %02d:%02d", t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                                        t.tm_min)
+                    : QString::asprintf("%02d:%02d", t.tm_hour, t.tm_min);
+}
+
+WaitingChart::WaitingChart(QWidget* parent) : QChartView(parent) {
+    QChart* chart = plainChart();
+    chart->legend()->hide();
+    line_ = new QLineSeries;
+    QPen pen(kWaitingLineColor);
+    pen.setWidthF(1.6);
+    line_->setPen(pen);
+    chart->addSeries(line_);
+    timeAxis_ = new QCategoryAxis;
+    timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    timeAxis_->setLabelsFont(chartFont(kLabelPixels));
+    chart->addAxis(timeAxis_, Qt::AlignBottom);
+    countAxis_ = countAxis(chart);
+    line_->attachAxis(timeAxis_);
+    line_->attachAxis(countAxis_);
+    setChart(chart);
+    setRenderHint(QPainter::Antialiasing);
+    connect(line_, &QLineSeries::hovered, this, [this](const QPointF& point, bool over) {
+        showTip(this, over ? tipAt(point.x()) : QString());
+    });
+}
+
+void WaitingChart::showSeries(const WaitingSeries& series, const QString& title, bool oneShop) {
+    shown_ = series;
+    oneShop_ = oneShop;
+    chart()->setTitle(title);
+    line_->replace(series.points);
+    qreal most = 0;
+    for (const QPointF& point : series.points) {
+        most = std::max(most, point.y());
+    }
+    fitCounts(countAxis_, most);
+    markTimeAxis(series.from, series.to);
+}
+
+void WaitingChart::markTimeAxis(std::int64_t from, std::int64_t to) {
+    for (const QString& label : timeAxis_->categoriesLabels()) {
+        timeAxis_->remove(label);
+    }
+    const bool days = to - from > kDaySeconds;
+    const std::int64_t step = days ? kDaySeconds : 3 * kHourSeconds;
+    timeAxis_->setStartValue(static_cast<qreal>(from));
+    timeAxis_->setRange(static_cast<qreal>(from), static_cast<qreal>(std::max(to, from + 1)));
+    // Marks on whole steps of China time, after the window's start.
+    const std::int64_t local = from + kChinaUtcOffset;
+    for (std::int64_t mark = local - local % step + step - kChinaUtcOffset; mark <= to;
+         mark += step) {
+        const std::tm t = chinaTime(mark);
+        const bool midnight = t.tm_hour == 0;
+        const QString label = days || midnight
+                                  ? QString::asprintf("%02d-%02d", t.tm_mon + 1, t.tm_mday)
+                                  : QString::asprintf("%02d:00", t.tm_hour);
+        timeAxis_->append(label, static_cast<qreal>(mark));
+    }
+}
+
+QString WaitingChart::tipAt(qreal x) const {
+    const std::vector<WaitingPoint>& points = shown_.detail;
+    if (points.empty()) {
+        return {};
+    }
+    const auto after = std::lower_bound(points.begin(), points.end(), x,
+                                        [](const WaitingPoint& point, qreal time) {
+                                            return static_cast<qreal>(point.time) < time;
+                                        });
+    auto nearest = after == points.end() ? after - 1 : after;
+    if (after != points.begin() && after != points.end() &&
+        x - static_cast<qreal>((after - 1)->time) < static_cast<qreal>(after->time) - x) {
+        nearest = after - 1;
+    }
+    QStringList lines{chinaTimeText(nearest->time, true),
+                      u"等待成团 %1 单"_s.arg(nearest->waiting)};
+    if (nearest->hidden > 0) {
+        lines << u"其中屏蔽 %1 单"_s.arg(nearest->hidden);
+    }
+    if (oneShop_) {
+        const QString listing = listingText(nearest->failures);
+        if (!listing.isEmpty()) {
+            lines << listing;
+        }
+    } else if (nearest->failures > 0) {
+        lines << u"%1 个店铺更新失败"_s.arg(nearest->failures);
+    }
+    return lines.join(u'\n');
+}
+
+DayBarsChart::DayBarsChart(QWidget* parent) : QChartView(parent) {
+    QChart* chart = plainChart();
+    chart->legend()->setAlignment(Qt::AlignTop);
+    chart->legend()->setMarkerShape(QLegend::MarkerShapeRectangle);
+    bars_ = new QStackedBarSeries;
+    bars_->setBarWidth(0.7);
+    leftInTime_ = new QBarSet(u"按时离开"_s);
+    leftInTime_->setColor(kLeftInTimeColor);
+    leftInTime_->setBorderColor(kLeftInTimeColor);
+    ranOut_ = new QBarSet(u"超时未成团"_s);
+    ranOut_->setColor(kRanOutColor);
+    ranOut_->setBorderColor(kRanOutColor);
+    bars_->append(leftInTime_);
+    bars_->append(ranOut_);
+    chart->addSeries(bars_);
+    dayAxis_ = new QBarCategoryAxis;
+    dayAxis_->setLabelsFont(chartFont(kLabelPixels));
+    dayAxis_->setGridLineVisible(false);
+    chart->addAxis(dayAxis_, Qt::AlignBottom);
+    countAxis_ = countAxis(chart);
+    bars_->attachAxis(dayAxis_);
+    bars_->attachAxis(countAxis_);
+    setChart(chart);
+    connect(bars_, &QStackedBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
+        showTip(this, over ? tipAt(index) : QString());
+    });
+}
+
+void DayBarsChart::showDays(const DaySeries& days, const QString& title) {
+    shown_ = days;
+    chart()->setTitle(title);
+    QStringList labels;
+    for (std::size_t i = 0; i < days.days.size(); ++i) {
+        labels << dayLabel(days.days[i], i, days.days.size());
+    }
+    dayAxis_->setCategories(labels);
+    leftInTime_->remove(0, leftInTime_->count());
+    ranOut_->remove(0, ranOut_->count());
+    leftInTime_->append(days.leftInTime);
+    ranOut_->append(days.ranOut);
+    qreal most = 0;
+    for (qsizetype i = 0; i < days.leftInTime.size(); ++i) {
+        most = std::max(most, days.leftInTime[i] + days.ranOut.value(i));
+    }
+    fitCounts(countAxis_, most);
+}
+
+QString DayBarsChart::tipAt(int index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= shown_.rows.size()) {
+        return {};
+    }
+    const LeaveFigures& day = shown_.rows[static_cast<std::size_t>(index)];
+    QStringList lines{toQt(day.key), u"新出现 %1 单"_s.arg(day.seen),
+                      u"按时离开 %1 单"_s.arg(day.leftInTime),
+                      u"超时未成团 %1 单"_s.arg(day.ranOut)};
+    if (day.ranOutShare) {
+        lines << u"超时占比 %1%"_s.arg(*day.ranOutShare * 100, 0, 'f', 1);
+    }
+    return lines.join(u'\n');
+}
+
+}  // namespace veltrane
