@@ -1,6 +1,5 @@
 #include "app/stats_charts.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QCursor>
@@ -11,6 +10,7 @@
 #include <QValueAxis>
 
 #include <algorithm>
+#include <cmath>
 #include <ctime>
 
 #include "app/qt_text.h"
@@ -61,11 +61,17 @@ QValueAxis* countAxis(QChart* chart) {
     return axis;
 }
 
-// 0 to a round number at or above `most` (at least 4, so that an empty chart keeps whole steps).
+// 0 to a round number at or above `most`, in 2 to 5 steps of 1, 2 or 5 times a power of ten
+// (at least 0 to 4, so that an empty chart keeps whole steps).
 void fitCounts(QValueAxis* axis, qreal most) {
-    axis->setRange(0, std::max<qreal>(most, 4));
-    axis->applyNiceNumbers();
-    axis->setMin(0);
+    qreal step = 1;
+    while (std::max<qreal>(most, 4) / step > 5) {
+        const qreal decade = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        step *= decade < 1.5 ? 2 : decade < 3 ? 2.5 : 2;
+    }
+    const qreal top = std::ceil(std::max<qreal>(most, 4) / step) * step;
+    axis->setTickCount(static_cast<int>(std::lround(top / step)) + 1);
+    axis->setRange(0, top);
 }
 
 QString listingText(std::int64_t listing) {
@@ -84,15 +90,10 @@ QString listingText(std::int64_t listing) {
     return {};
 }
 
-// The label of a day's bar: "12-14"; over many days the day of the month alone ("15"), the
-// first day and the first of a month keeping their month.
-QString dayLabel(const std::string& day, std::size_t index, std::size_t count) {
-    const QString text = QString::fromLatin1(day.data(), static_cast<qsizetype>(day.size()));
-    const QString monthDay = text.mid(5);
-    if (count <= 7 || index == 0 || monthDay.endsWith(u"-01"_s)) {
-        return monthDay;
-    }
-    return QString::number(monthDay.mid(3).toInt());
+// Which days' bars are labelled ("12-14"): every day of a week; over longer periods every
+// fifth day counting back from the last, which is always labelled.
+bool labelled(std::size_t index, std::size_t count) {
+    return count <= 7 || (count - 1 - index) % 5 == 0;
 }
 
 void showTip(QWidget* over, const QString& text) {
@@ -213,7 +214,8 @@ DayBarsChart::DayBarsChart(QWidget* parent) : QChartView(parent) {
     bars_->append(leftInTime_);
     bars_->append(ranOut_);
     chart->addSeries(bars_);
-    dayAxis_ = new QBarCategoryAxis;
+    dayAxis_ = new QCategoryAxis;
+    dayAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     dayAxis_->setLabelsFont(chartFont(kLabelPixels));
     dayAxis_->setGridLineVisible(false);
     chart->addAxis(dayAxis_, Qt::AlignBottom);
@@ -229,11 +231,18 @@ DayBarsChart::DayBarsChart(QWidget* parent) : QChartView(parent) {
 void DayBarsChart::showDays(const DaySeries& days, const QString& title) {
     shown_ = days;
     chart()->setTitle(title);
-    QStringList labels;
-    for (std::size_t i = 0; i < days.days.size(); ++i) {
-        labels << dayLabel(days.days[i], i, days.days.size());
+    for (const QString& label : dayAxis_->categoriesLabels()) {
+        dayAxis_->remove(label);
     }
-    dayAxis_->setCategories(labels);
+    // Bar i stands at x = i.
+    const std::size_t count = days.days.size();
+    dayAxis_->setStartValue(-0.5);
+    dayAxis_->setRange(-0.5, static_cast<qreal>(count) - 0.5);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (labelled(i, count)) {
+            dayAxis_->append(toQt(days.days[i].substr(5)), static_cast<qreal>(i));
+        }
+    }
     leftInTime_->remove(0, leftInTime_->count());
     ranOut_->remove(0, ranOut_->count());
     leftInTime_->append(days.leftInTime);

@@ -5,7 +5,8 @@
 //                  orders waiting, hidden ones and failed shops (or, for one shop, how its
 //                  listing went) where there were any.
 //   DayBarsChart   a bar per day, stacked: orders that left in time (green) and those that ran
-//                  out (red). Hovering a bar shows the day's figures in a tip.
+//                  out (red); every day of a week is marked, every fifth day (back from today)
+//                  of a longer period. Hovering a bar shows the day's figures in a tip.
 // Both are drawn in the window's font, with small margins, to read at the window's size.
 #pragma once
 
@@ -16,7 +17,6 @@
 
 class QBarSet;
 class QCategoryAxis;
-class QBarCategoryAxis;
 class QLineSeries;
 class QStackedBarSeries;
 class QValueAxis;
@@ -60,7 +60,7 @@ class DayBarsChart final : public QChartView {
     QStackedBarSeries* bars_ = nullptr;
     QBarSet* leftInTime_ = nullptr;
     QBarSet* ranOut_ = nullptr;
-    QBarCategoryAxis* dayAxis_ = nullptr;
+    QCategoryAxis* dayAxis_ = nullptr;
     QValueAxis* countAxis_ = nullptr;
     DaySeries shown_;
 };

@@ -217,6 +217,9 @@ void StatsPage::showRead(std::uint64_t serial, StatsData data) {
         emit shown();
         return;
     }
+    // The charts are laid out at their size before they are given their series: a chart
+    // measures its axes' labels when its series change.
+    c_.views->setCurrentIndex(kFiguresPage);
     const StatsRequest& request = data.request;
     const QString shop = request.shop ? toQt(*request.shop) : u"全部店铺"_s;
     const QString period = kPeriodNames[static_cast<int>(request.period)];
@@ -229,7 +232,6 @@ void StatsPage::showRead(std::uint64_t serial, StatsData data) {
         updateShopChoices(data.shops);
     }
     shownNow_ = request.now;
-    c_.views->setCurrentIndex(kFiguresPage);
     c_.exportCsv->setEnabled(true);
     c_.savePicture->setEnabled(true);
     tell(u"统计至 %1 · %2 行"_s.arg(chinaTimeText(request.now, true)).arg(model_->rowCount()),

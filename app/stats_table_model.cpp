@@ -95,11 +95,14 @@ QVariant StatsTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation != Qt::Horizontal || role != Qt::DisplayRole || section < 0 ||
-        section >= kColumnCount) {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) {
         return {};
     }
-    return columnTitles().at(section);
+    if (role == Qt::TextAlignmentRole) {
+        return section >= kSeen ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return role == Qt::DisplayRole ? QVariant(columnTitles().at(section)) : QVariant();
 }
 
 }  // namespace veltrane

@@ -3,7 +3,6 @@
 // the journal missing or damaged, and the reads after an update and on navigation.
 #include "app/stats_page.h"
 
-#include <QBarCategoryAxis>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QComboBox>
@@ -122,7 +121,7 @@ class StatsPageTest : public ::testing::Test {
     QStringList dayLabels() const {
         auto axes = c().days->chart()->axes(Qt::Horizontal);
         return axes.isEmpty() ? QStringList()
-                              : static_cast<QBarCategoryAxis*>(axes.first())->categories();
+                              : static_cast<QCategoryAxis*>(axes.first())->categoriesLabels();
     }
     QList<qreal> barValues(QBarSet* set) const {
         QList<qreal> values;
@@ -228,13 +227,11 @@ TEST_F(StatsPageTest, ThePeriodAndTheShopChooseWhatIsDrawn) {
         EXPECT_EQ(barValues(c().days->ranOut()), expected.ranOut);
         EXPECT_EQ(tableRows(), expected.table);
     }
-    // Thirty days: the day of the month alone, the first day and a month's first keep the month.
+    // Thirty days: a bar per day, every fifth day marked back from today.
     ASSERT_TRUE(readAfter([&] { c().period->setCurrentIndex(2); }));
-    const QStringList days = dayLabels();
-    ASSERT_EQ(days.size(), 30);
-    EXPECT_EQ(days.mid(0, 3), (QStringList{u"11-16"_s, u"17"_s, u"18"_s}));
-    EXPECT_EQ(days.mid(14, 3), (QStringList{u"30"_s, u"12-01"_s, u"2"_s}));
-    EXPECT_EQ(days.last(), u"15"_s);
+    EXPECT_EQ(c().days->ranOut()->count(), 30);
+    EXPECT_EQ(dayLabels(), (QStringList{u"11-20"_s, u"11-25"_s, u"11-30"_s, u"12-05"_s, u"12-10"_s,
+                                        u"12-15"_s}));
 }
 
 TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
