@@ -137,7 +137,9 @@ TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
 TEST_F(ProgramTest, TheUpdateButtonBringsTheOrdersAndTheCountersIn) {
     startProgram();
     updateOrders(5);
-    EXPECT_EQ(c().orderNavigation->text(), u"待团订单[5/5]"_s);
+    // The label's text is set after the rows, in a refresh of its own.
+    EXPECT_TRUE(waitUntil([&] { return c().orderNavigation->text() == u"待团订单[5/5]"_s; }, 30000))
+        << c().orderNavigation->text().toStdString();
     EXPECT_EQ(folder.profileValue("店铺.cfg", "小鹿生鲜旗舰店", "等待成团"), "3");
     ASSERT_TRUE(waitUntil([&] { return c().updateOrders->isEnabled(); }));
     EXPECT_TRUE(c().countdownTimer->isActive());

@@ -291,7 +291,6 @@ TEST_F(StatsPageTest, TheChartsAreDrawnAndSavedAsAPicture) {
     EXPECT_GT(pixelsOf(drawn, kWaitingLineColor), 20);
 
     const QString file = folder.filePath(u"图表.png"_s);
-    c().savePicture->setEnabled(true);
     ASSERT_TRUE(page.savePicture(file));
     const QImage saved(file);
     EXPECT_EQ(saved.size(), drawn.size());
