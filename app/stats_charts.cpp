@@ -4,7 +4,10 @@
 #include <QCategoryAxis>
 #include <QCursor>
 #include <QGraphicsLayout>
+#include <QHelpEvent>
+#include <QLineF>
 #include <QLineSeries>
+#include <QMouseEvent>
 #include <QStackedBarSeries>
 #include <QToolTip>
 #include <QValueAxis>
@@ -26,6 +29,7 @@ constexpr std::int64_t kHourSeconds = 3600;
 constexpr std::int64_t kDaySeconds = 86400;
 constexpr int kLabelPixels = 11;
 constexpr int kTitlePixels = 13;
+constexpr qreal kTipReach = 12;  // pixels from an update's point that still show its tip
 
 std::tm chinaTime(std::int64_t unixTime) {
     const std::time_t local = static_cast<std::time_t>(unixTime + kChinaUtcOffset);
@@ -61,15 +65,16 @@ QValueAxis* countAxis(QChart* chart) {
     return axis;
 }
 
-// 0 to a round number at or above `most`, in 2 to 5 steps of 1, 2 or 5 times a power of ten
-// (at least 0 to 4, so that an empty chart keeps whole steps).
+// 0 to a round number a little above `most` (a flat line stays off the frame), in 2 to 5 steps
+// of 1, 2 or 5 times a power of ten; at least 0 to 4, so that an empty chart keeps whole steps.
 void fitCounts(QValueAxis* axis, qreal most) {
+    const qreal room = std::max<qreal>(most * 1.05, 4);
     qreal step = 1;
-    while (std::max<qreal>(most, 4) / step > 5) {
-        const qreal decade = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
-        step *= decade < 1.5 ? 2 : decade < 3 ? 2.5 : 2;
+    while (room / step > 5) {
+        const qreal mantissa = step / std::pow(10.0, std::floor(std::log10(step) + 1e-9));
+        step *= mantissa < 1.5 ? 2 : mantissa < 3 ? 2.5 : 2;
     }
-    const qreal top = std::ceil(std::max<qreal>(most, 4) / step) * step;
+    const qreal top = std::ceil(room / step) * step;
     axis->setTickCount(static_cast<int>(std::lround(top / step)) + 1);
     axis->setRange(0, top);
 }
@@ -96,11 +101,15 @@ bool labelled(std::size_t index, std::size_t count) {
     return count <= 7 || (count - 1 - index) % 5 == 0;
 }
 
-void showTip(QWidget* over, const QString& text) {
+// The tip stays while the mouse is in `area` (of `over`), or until the next tip. A hover's end
+// is not waited for: where the tip's own window makes the system report the mouse gone from
+// the chart, the tip would otherwise vanish as soon as it is shown.
+void showTip(QWidget* over, const QString& text, const QRect& area,
+             const QPoint& at = QCursor::pos()) {
     if (text.isEmpty()) {
         QToolTip::hideText();
     } else {
-        QToolTip::showText(QCursor::pos(), text, over);
+        QToolTip::showText(at, text, over, area);
     }
 }
 
@@ -131,7 +140,9 @@ WaitingChart::WaitingChart(QWidget* parent) : QChartView(parent) {
     setChart(chart);
     setRenderHint(QPainter::Antialiasing);
     connect(line_, &QLineSeries::hovered, this, [this](const QPointF& point, bool over) {
-        showTip(this, over ? tipAt(point.x()) : QString());
+        if (over) {
+            showTip(viewport(), tipAt(point.x()), {});
+        }
     });
 }
 
@@ -169,34 +180,75 @@ void WaitingChart::markTimeAxis(std::int64_t from, std::int64_t to) {
     }
 }
 
-QString WaitingChart::tipAt(qreal x) const {
+const WaitingPoint* WaitingChart::nearest(qreal x) const {
     const std::vector<WaitingPoint>& points = shown_.detail;
     if (points.empty()) {
-        return {};
+        return nullptr;
     }
     const auto after = std::lower_bound(points.begin(), points.end(), x,
                                         [](const WaitingPoint& point, qreal time) {
                                             return static_cast<qreal>(point.time) < time;
                                         });
-    auto nearest = after == points.end() ? after - 1 : after;
-    if (after != points.begin() && after != points.end() &&
-        x - static_cast<qreal>((after - 1)->time) < static_cast<qreal>(after->time) - x) {
-        nearest = after - 1;
+    if (after == points.end()) {
+        return &points.back();
     }
-    QStringList lines{chinaTimeText(nearest->time, true),
-                      u"等待成团 %1 单"_s.arg(nearest->waiting)};
-    if (nearest->hidden > 0) {
-        lines << u"其中屏蔽 %1 单"_s.arg(nearest->hidden);
+    if (after != points.begin() &&
+        x - static_cast<qreal>((after - 1)->time) < static_cast<qreal>(after->time) - x) {
+        return &*(after - 1);
+    }
+    return &*after;
+}
+
+QString WaitingChart::tipAt(qreal x) const {
+    const WaitingPoint* point = nearest(x);
+    if (point == nullptr) {
+        return {};
+    }
+    QStringList lines{chinaTimeText(point->time, true), u"等待成团 %1 单"_s.arg(point->waiting)};
+    if (point->hidden > 0) {
+        lines << u"其中屏蔽 %1 单"_s.arg(point->hidden);
     }
     if (oneShop_) {
-        const QString listing = listingText(nearest->failures);
+        const QString listing = listingText(point->failures);
         if (!listing.isEmpty()) {
             lines << listing;
         }
-    } else if (nearest->failures > 0) {
-        lines << u"%1 个店铺更新失败"_s.arg(nearest->failures);
+    } else if (point->failures > 0) {
+        lines << u"%1 个店铺更新失败"_s.arg(point->failures);
     }
     return lines.join(u'\n');
+}
+
+// Qt's own tooltip event (the mouse resting over the chart) would find no tip on the chart's
+// items and hide the tip the hover has shown: the charts answer it with their own tips.
+bool WaitingChart::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QChartView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    tipNear(help->pos(), help->globalPos());
+    return true;
+}
+
+void WaitingChart::mouseMoveEvent(QMouseEvent* event) {
+    QChartView::mouseMoveEvent(event);
+    tipNear(event->position().toPoint(), event->globalPosition().toPoint());
+}
+
+// Along the line the tip follows the mouse from update to update; away from it, it goes.
+void WaitingChart::tipNear(const QPoint& at, const QPoint& global) {
+    const QPointF scene = mapToScene(at);
+    const WaitingPoint* point = nearest(chart()->mapToValue(scene, line_).x());
+    if (point == nullptr) {
+        return;
+    }
+    const QPointF drawn = chart()->mapToPosition(
+        QPointF(static_cast<qreal>(point->time), static_cast<qreal>(point->waiting)), line_);
+    if (QLineF(drawn, scene).length() <= kTipReach) {
+        showTip(viewport(), tipAt(static_cast<qreal>(point->time)), {}, global);
+    } else if (QToolTip::isVisible()) {
+        QToolTip::hideText();
+    }
 }
 
 DayBarsChart::DayBarsChart(QWidget* parent) : QChartView(parent) {
@@ -224,7 +276,9 @@ DayBarsChart::DayBarsChart(QWidget* parent) : QChartView(parent) {
     bars_->attachAxis(countAxis_);
     setChart(chart);
     connect(bars_, &QStackedBarSeries::hovered, this, [this](bool over, int index, QBarSet*) {
-        showTip(this, over ? tipAt(index) : QString());
+        if (over) {
+            showTip(viewport(), tipAt(index), barArea(index));
+        }
     });
 }
 
@@ -252,6 +306,28 @@ void DayBarsChart::showDays(const DaySeries& days, const QString& title) {
         most = std::max(most, days.leftInTime[i] + days.ranOut.value(i));
     }
     fitCounts(countAxis_, most);
+}
+
+// As for the line: the mouse resting over a bar shows its tip.
+bool DayBarsChart::viewportEvent(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) {
+        return QChartView::viewportEvent(event);
+    }
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QPointF value = chart()->mapToValue(mapToScene(help->pos()), bars_);
+    const int index = static_cast<int>(std::lround(value.x()));
+    const bool onBar = index >= 0 && index < leftInTime_->count() && value.y() >= 0 &&
+                       value.y() <= leftInTime_->at(index) + ranOut_->at(index) &&
+                       std::abs(value.x() - index) <= bars_->barWidth() / 2;
+    showTip(viewport(), onBar ? tipAt(index) : QString(), barArea(index), help->globalPos());
+    return true;
+}
+
+QRect DayBarsChart::barArea(int index) const {
+    const qreal top = countAxis_->max();
+    const QPointF corner = chart()->mapToPosition(QPointF(index - 0.5, top), bars_);
+    const QPointF opposite = chart()->mapToPosition(QPointF(index + 0.5, 0), bars_);
+    return QRect(mapFromScene(corner), mapFromScene(opposite)).normalized();
 }
 
 QString DayBarsChart::tipAt(int index) const {

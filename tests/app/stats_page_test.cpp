@@ -3,11 +3,14 @@
 // the journal missing or damaged, and the reads after an update and on navigation.
 #include "app/stats_page.h"
 
+#include <QAbstractSeries>
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
 #include <QLineSeries>
@@ -257,7 +260,38 @@ TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
         EXPECT_TRUE(waitUntil([&] { return QToolTip::text() == expected.tip; }, kWaitMs))
             << QToolTip::text().toStdString();
     }
-    emit c().days->bars()->hovered(false, 6, c().days->ranOut());
+
+    // The mouse coming to rest (Qt's tooltip event) shows the tip of what it rests on, and a
+    // tip already shown stays: on the 12-15 bar, near the 03:00 point, then over nothing.
+    const auto rest = [](QChartView* view, QPointF value, QAbstractSeries* series) {
+        const QPoint at = view->mapFromScene(view->chart()->mapToPosition(value, series));
+        QHelpEvent help(QEvent::ToolTip, at, view->viewport()->mapToGlobal(at));
+        QCoreApplication::sendEvent(view->viewport(), &help);
+    };
+    const struct {
+        QChartView* view;
+        QPointF value;
+        QAbstractSeries* series;
+        QString tip;
+    } resting[] = {
+        {c().days,
+         {6, 1},
+         c().days->bars(),
+         u"2026-12-15\n新出现 1 单\n按时离开 0 单\n超时未成团 2 单\n超时占比 100.0%"_s},
+        {c().waiting,
+         {static_cast<qreal>(at(3)), 2},
+         c().waiting->line(),
+         u"12-14 03:00\n等待成团 2 单\n1 个店铺更新失败"_s},
+    };
+    for (const auto& expected : resting) {
+        QToolTip::hideText();
+        ASSERT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }, kWaitMs));
+        rest(expected.view, expected.value, expected.series);
+        EXPECT_TRUE(waitUntil(
+            [&] { return QToolTip::isVisible() && QToolTip::text() == expected.tip; }, kWaitMs))
+            << QToolTip::text().toStdString();
+    }
+    rest(c().days, {3, 1}, c().days->bars());  // 12-12: no bar
     EXPECT_TRUE(waitUntil([] { return !QToolTip::isVisible(); }, kWaitMs));
 
     // One shop's tip tells how its listing went.
