@@ -8,11 +8,16 @@
 //   load       the reader thread's part alone (loadStats), on the calling thread
 //   drawn      the page painted once more with what it shows (a grab of the whole page)
 //   memory     resident memory added by the page once it has shown 30 days of every shop
-//              (rss_added_MB), and the highest it went meanwhile (peak_added_MB)
+//              (rss_added_MB), and the highest it went meanwhile (peak_added_MB), in a
+//              process that has already drawn text in the window's font, as the running
+//              program has (its CJK font is mapped once for the whole program). Run it alone
+//              (--benchmark_filter=Memory): memory freed by the benchmarks before it would be
+//              reused and hide what the page takes.
 // The platform is whatever QT_QPA_PLATFORM says (offscreen when unset).
 #include <QApplication>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QLabel>
 #include <QSignalBlocker>
 
 #include <benchmark/benchmark.h>
@@ -24,6 +29,7 @@
 #include "app/qt_text.h"
 #include "app/stats_page.h"
 #include "app/stats_table_model.h"
+#include "app/ui_style.h"
 #include "full_journal.h"
 #include "text/charset.h"
 
@@ -118,17 +124,34 @@ void BM_StatsPageDrawn(benchmark::State& state) {
     }
 }
 
+// Text drawn in the window's font, Chinese included: what the program has done before its
+// page 统计 is first shown.
+void drawTextOnce() {
+    QLabel label(QStringLiteral(u"店铺登录 待团订单 软件设置 统计 0123456789"));
+    label.setFont(windowFont());
+    label.grab();
+}
+
 void BM_StatsPageMemory(benchmark::State& state) {
     fullJournal();
+    drawTextOnce();
     for (auto _ : state) {
         const long before = statusKb("VmRSS:");
         resetPeak();
-        std::unique_ptr<StatsPage> page = makePage();
-        waitForRead(*page, [&] { page->show(); });
+        // The page drawn empty (no journal yet): its widgets and charts alone.
+        auto page = std::make_unique<StatsPage>();
+        page->setClock([] { return kEnd; });
+        page->resize(1248, 488);
+        page->show();
+        page->grab();
+        const long drawnEmpty = statusKb("VmRSS:");
+        waitForRead(*page, [&] { page->setJournalPath(fullJournal()); });
         choose(*page, 2, false);
         waitForRead(*page, [&] { page->reload(); });
         page->grab();
-        state.counters["rss_added_MB"] = static_cast<double>(statusKb("VmRSS:") - before) / 1e3;
+        const long after = statusKb("VmRSS:");
+        state.counters["empty_page_MB"] = static_cast<double>(drawnEmpty - before) / 1e3;
+        state.counters["rss_added_MB"] = static_cast<double>(after - before) / 1e3;
         state.counters["peak_added_MB"] = static_cast<double>(statusKb("VmHWM:") - before) / 1e3;
     }
 }
