@@ -18,6 +18,7 @@
 
 #include "app/qt_text.h"
 #include "app/ui_style.h"
+#include "journal/journal_days.h"
 #include "journal/order_journal.h"
 
 namespace veltrane {
@@ -26,7 +27,6 @@ namespace {
 using namespace Qt::StringLiterals;
 
 constexpr std::int64_t kHourSeconds = 3600;
-constexpr std::int64_t kDaySeconds = 86400;
 constexpr int kLabelPixels = 11;
 constexpr int kTitlePixels = 13;
 constexpr qreal kTipReach = 12;  // pixels from an update's point that still show its tip

@@ -5,13 +5,12 @@
 #include <memory>
 #include <set>
 
-#include "journal/figure_tally.h"
+#include "journal/journal_days.h"
 #include "journal/order_journal.h"
 
 namespace veltrane {
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
 constexpr int kLongWaitingDays = 7;
 // A reader waits for a writer's lock only while SQLite brings the file to a consistent state;
 // kept short so that closing the window never waits long on a read.

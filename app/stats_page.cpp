@@ -21,7 +21,7 @@
 #include "app/stats_table_model.h"
 #include "app/ui_style.h"
 #include "core/services.h"
-#include "journal/figure_tally.h"
+#include "journal/journal_days.h"
 
 namespace veltrane {
 namespace {

@@ -1,17 +1,15 @@
 #include "journal/figure_tally.h"
 
 #include <algorithm>
-#include <ctime>
 #include <tuple>
 #include <utility>
 
+#include "journal/journal_days.h"
 #include "text/charset.h"
 
 namespace veltrane {
 
 namespace {
-
-constexpr std::int64_t kDaySeconds = 86400;
 
 std::optional<double> medianHours(std::vector<std::int64_t>& waits) {
     if (waits.empty()) {
@@ -35,20 +33,6 @@ const std::string& nameIn(const std::unordered_map<std::int64_t, std::string>& n
 
 }  // namespace
 
-std::int64_t chinaDay(std::int64_t unixTime) {
-    const std::int64_t local = unixTime + kChinaUtcOffset;
-    return local / kDaySeconds - (local % kDaySeconds < 0 ? 1 : 0);
-}
-
-std::string dayText(std::int64_t day) {
-    const std::time_t time = static_cast<std::time_t>(day * kDaySeconds);
-    std::tm utc{};
-    gmtime_r(&time, &utc);
-    char text[16];
-    std::strftime(text, sizeof text, "%Y-%m-%d", &utc);
-    return text;
-}
-
 void FigureTally::Counts::add(const Counts& other) {
     seen += other.seen;
     leftInTime += other.leftInTime;
@@ -66,12 +50,11 @@ FigureTally::FigureTally(std::unordered_map<std::int64_t, std::string> shopNames
     itemOfGoods_.resize(static_cast<std::size_t>(std::min<std::int64_t>(mostGoods, 1 << 24)) + 1);
 }
 
-std::size_t FigureTally::item(std::int64_t day, bool leftPass, std::int64_t shop,
-                              std::int64_t goods) {
-    if (day_ != day || leftPass_ != leftPass) {
+std::size_t FigureTally::item(std::int64_t day, Pass pass, std::int64_t shop, std::int64_t goods) {
+    if (day_ != day || pass_ != pass) {
         closeDay();
         day_ = day;
-        leftPass_ = leftPass;
+        pass_ = pass;
     }
     // Goods are nearly always one shop's: found by their id, else by (shop, goods).
     const bool indexed = goods >= 0 && static_cast<std::uint64_t>(goods) < itemOfGoods_.size();
@@ -99,35 +82,42 @@ std::size_t FigureTally::item(std::int64_t day, bool leftPass, std::int64_t shop
     return found->second;
 }
 
-void FigureTally::addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods) {
-    const std::size_t index = item(day, false, shop, goods);
+FigureTally::Counts& FigureTally::dayCounts(std::size_t index) {
     if (!dayCounts_[index].any()) {
-        dayItems_.push_back(index);
+        dayItems_.push_back(index);  // counted today from now on
     }
-    ++dayCounts_[index].seen;
-    ++items_[index].period.counts.seen;
+    return dayCounts_[index];
+}
+
+void FigureTally::addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods,
+                          std::int64_t count) {
+    const std::size_t index = item(day, Pass::kSeen, shop, goods);
+    Counts counts;
+    counts.seen = count;
+    dayCounts(index).add(counts);
+    items_[index].period.counts.add(counts);
 }
 
 void FigureTally::addLeft(std::int64_t day, std::int64_t shop, std::int64_t goods,
-                          OrderOutcome outcome, std::optional<std::int64_t> waitSeconds) {
-    const std::size_t index = item(day, true, shop, goods);
-    if (!dayCounts_[index].any()) {
-        dayItems_.push_back(index);
-    }
-    Counts one;
+                          OrderOutcome outcome, std::int64_t count) {
+    const std::size_t index = item(day, Pass::kLeft, shop, goods);
+    Counts counts;
     if (outcome == OrderOutcome::kLeftInTime) {
-        one.leftInTime = 1;
-        if (waitSeconds) {
-            items_[index].period.waits.push_back(*waitSeconds);
-            dayWaits_.emplace_back(items_[index].shopSlot, *waitSeconds);
-        }
+        counts.leftInTime = count;
     } else if (outcome == OrderOutcome::kRanOut) {
-        one.ranOut = 1;
+        counts.ranOut = count;
     } else {
-        one.unknown = 1;
+        counts.unknown = count;
     }
-    dayCounts_[index].add(one);
-    items_[index].period.counts.add(one);
+    dayCounts(index).add(counts);
+    items_[index].period.counts.add(counts);
+}
+
+void FigureTally::addWait(std::int64_t day, std::int64_t shop, std::int64_t goods,
+                          std::int64_t seconds) {
+    const std::size_t index = item(day, Pass::kWaits, shop, goods);
+    items_[index].period.waits.push_back(seconds);
+    dayWaits_.emplace_back(items_[index].shopSlot, seconds);
 }
 
 void FigureTally::closeDay() {

@@ -1,11 +1,11 @@
-// Counting the figures of a period (journal_figures.h) from the orders read out of the
-// journal: one pass over the orders first seen in the period and one over the orders that left
-// in it, each in time order. Each row is counted into its goods and shop (an "item") for the
-// day at hand; when the day changes, the day is added up into its rows per day and per day and
+// Adding up the figures of a period (journal_figures.h) from what the journal reads out in
+// three passes, each in day order: the orders first seen per day, shop and goods (counted in
+// SQL), the orders that left per day, shop, goods and outcome (counted in SQL), and the wait of
+// every order that left in time. Each pass adds into its goods and shop (an "item") for the day
+// at hand; when the day changes, the day is added up into its rows per day and per day and
 // shop (with the medians of its waits), so only one day's counts are ever held per item.
-// Grouping in SQL cost more than reading the rows (a period of 30 days of a large merchant is
-// 300,000 rows, and each grouping needed its own sort), and so did a hash table of every
-// group.
+// Grouping all three ways in SQL cost more than reading the rows (each grouping needed its own
+// sort of a period's 300,000 orders), and so did a hash table of every group.
 #pragma once
 
 #include <cstdint>
@@ -25,12 +25,13 @@ class FigureTally {
     FigureTally(std::unordered_map<std::int64_t, std::string> shopNames,
                 std::unordered_map<std::int64_t, std::string> goodsTexts);
 
-    // Within each pass (all addSeen calls, then all addLeft calls, or the other way round)
-    // the days never go back. `day` is a China-time day number.
-    void addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods);
-    // `waitSeconds` (left − order time) counts for the median of the orders that left in time.
+    // Within each pass (all calls of one of these in a row) the days never go back. `day` is
+    // a China-time day number.
+    void addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods, std::int64_t count);
     void addLeft(std::int64_t day, std::int64_t shop, std::int64_t goods, OrderOutcome outcome,
-                 std::optional<std::int64_t> waitSeconds);
+                 std::int64_t count);
+    // The wait (left − order time) of an order that left in time, for the medians.
+    void addWait(std::int64_t day, std::int64_t shop, std::int64_t goods, std::int64_t seconds);
 
     // The rows (texts GBK), ordered as journal_figures.h says.
     PeriodFigures figures();
@@ -60,7 +61,10 @@ class FigureTally {
         Group period;
     };
 
-    std::size_t item(std::int64_t day, bool leftPass, std::int64_t shop, std::int64_t goods);
+    enum class Pass { kSeen, kLeft, kWaits };
+
+    std::size_t item(std::int64_t day, Pass pass, std::int64_t shop, std::int64_t goods);
+    Counts& dayCounts(std::size_t item);
     void closeDay();
     LeaveFigures rowOf(std::string key, std::string shop, Group& group) const;
     std::vector<std::size_t> shopSlotsByName() const;
@@ -75,16 +79,12 @@ class FigureTally {
 
     // The day at hand, of one pass.
     std::optional<std::int64_t> day_;
-    bool leftPass_ = false;
+    Pass pass_ = Pass::kSeen;
     std::vector<Counts> dayCounts_;                               // by item
     std::vector<std::size_t> dayItems_;                           // the items counted today
     std::vector<std::pair<std::size_t, std::int64_t>> dayWaits_;  // (shop slot, seconds)
 
     std::map<std::int64_t, Day> days_;
 };
-
-// The China-time day number of a Unix time, and its text "2026-12-14".
-std::int64_t chinaDay(std::int64_t unixTime);
-std::string dayText(std::int64_t day);
 
 }  // namespace veltrane

@@ -8,8 +8,6 @@ namespace veltrane {
 
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
-
 // ?1 from, ?2 to, ?3 shop id.
 constexpr const char* kWaitingAll =
     "SELECT time, waiting, hidden, failed_shops FROM updates "
@@ -23,20 +21,33 @@ constexpr const char* kWaitingShop =
 constexpr const char* kShopId = "SELECT id FROM shops WHERE name = ?1";
 constexpr const char* kShopNames = "SELECT id, name FROM shops";
 constexpr const char* kGoodsTexts = "SELECT id, text FROM goods";
-// Each reads one covering index over the period's range, in its order, which is time order:
-// every shop, or the shop ?3.
+// Each reads one covering index over the period's days (?1 first, ?2 after the last), in its
+// order, so that SQL counts without sorting and the days come in order: every shop, or the
+// shop ?3.
 constexpr const char* kSeenInPeriod =
-    "SELECT first_seen, shop_id, COALESCE(goods_id, 0) FROM orders "
-    "WHERE first_seen >= ?1 AND first_seen < ?2 ORDER BY first_seen";
+    "SELECT seen_day, shop_id, COALESCE(goods_id, 0), count(*) FROM orders "
+    "WHERE seen_day >= ?1 AND seen_day < ?2 "
+    "GROUP BY seen_day, shop_id, goods_id ORDER BY seen_day, shop_id, goods_id";
 constexpr const char* kSeenInPeriodOfShop =
-    "SELECT first_seen, shop_id, COALESCE(goods_id, 0) FROM orders "
-    "WHERE first_seen >= ?1 AND first_seen < ?2 AND shop_id = ?3 ORDER BY first_seen";
+    "SELECT seen_day, shop_id, COALESCE(goods_id, 0), count(*) FROM orders "
+    "WHERE seen_day >= ?1 AND seen_day < ?2 AND shop_id = ?3 "
+    "GROUP BY seen_day, shop_id, goods_id ORDER BY seen_day, shop_id, goods_id";
 constexpr const char* kLeftInPeriod =
-    "SELECT left_at, shop_id, COALESCE(goods_id, 0), outcome, left_at - order_time FROM orders "
-    "WHERE left_at >= ?1 AND left_at < ?2 ORDER BY left_at";
+    "SELECT left_day, shop_id, COALESCE(goods_id, 0), outcome, count(*) FROM orders "
+    "WHERE left_day >= ?1 AND left_day < ?2 "
+    "GROUP BY left_day, shop_id, goods_id, outcome ORDER BY left_day, shop_id, goods_id, outcome";
 constexpr const char* kLeftInPeriodOfShop =
-    "SELECT left_at, shop_id, COALESCE(goods_id, 0), outcome, left_at - order_time FROM orders "
-    "WHERE left_at >= ?1 AND left_at < ?2 AND shop_id = ?3 ORDER BY left_at";
+    "SELECT left_day, shop_id, COALESCE(goods_id, 0), outcome, count(*) FROM orders "
+    "WHERE left_day >= ?1 AND left_day < ?2 AND shop_id = ?3 "
+    "GROUP BY left_day, shop_id, goods_id, outcome ORDER BY left_day, shop_id, goods_id, outcome";
+constexpr const char* kWaitsInPeriod =
+    "SELECT left_day, shop_id, COALESCE(goods_id, 0), wait FROM orders "
+    "WHERE left_day >= ?1 AND left_day < ?2 AND outcome = 1 AND wait IS NOT NULL "
+    "ORDER BY left_day";
+constexpr const char* kWaitsInPeriodOfShop =
+    "SELECT left_day, shop_id, COALESCE(goods_id, 0), wait FROM orders "
+    "WHERE left_day >= ?1 AND left_day < ?2 AND shop_id = ?3 AND outcome = 1 "
+    "AND wait IS NOT NULL ORDER BY left_day";
 
 // The shop's id; nothing for every shop; 0 when the journal does not know it.
 JournalResult<std::optional<std::int64_t>> shopFilter(SqlDatabase& db, const FigureQuery& query) {
@@ -70,7 +81,7 @@ template <class Count>
 JournalStatus countRows(SqlDatabase& db, const char* everyShop, const char* oneShop,
                         const FigureQuery& query, std::optional<std::int64_t> shop, Count count) {
     SqlStatement& select = db.cached(shop ? oneShop : everyShop);
-    select.bind(1, query.from).bind(2, query.to);
+    select.bind(1, chinaDay(query.from)).bind(2, chinaDay(query.to - 1) + 1);
     if (shop) {
         select.bind(3, *shop);
     }
@@ -85,8 +96,8 @@ JournalStatus countRows(SqlDatabase& db, const char* everyShop, const char* oneS
 FigureQuery lastDays(int days, std::int64_t now) {
     const std::int64_t today = chinaDay(now);
     FigureQuery query;
-    query.from = (today - (days - 1)) * kDaySeconds - kChinaUtcOffset;
-    query.to = (today + 1) * kDaySeconds - kChinaUtcOffset;
+    query.from = chinaDayStart(today - (days - 1));
+    query.to = chinaDayStart(today + 1);
     return query;
 }
 
@@ -131,17 +142,22 @@ JournalResult<PeriodFigures> periodFigures(Journal& journal, const FigureQuery& 
     FigureTally tally(std::move(shops.value()), std::move(goods.value()));
     JournalStatus failure = countRows(
         db, kSeenInPeriod, kSeenInPeriodOfShop, query, shop.value(), [&](const SqlStatement& row) {
-            tally.addSeen(chinaDay(row.integer(0)), row.integer(1), row.integer(2));
+            tally.addSeen(row.integer(0), row.integer(1), row.integer(2), row.integer(3));
         });
     if (!failure) {
-        failure = countRows(
-            db, kLeftInPeriod, kLeftInPeriodOfShop, query, shop.value(),
-            [&](const SqlStatement& row) {
-                const std::optional<std::int64_t> wait =
-                    row.isNull(4) ? std::nullopt : std::optional<std::int64_t>(row.integer(4));
-                tally.addLeft(chinaDay(row.integer(0)), row.integer(1), row.integer(2),
-                              static_cast<OrderOutcome>(row.integer(3)), wait);
-            });
+        failure =
+            countRows(db, kLeftInPeriod, kLeftInPeriodOfShop, query, shop.value(),
+                      [&](const SqlStatement& row) {
+                          tally.addLeft(row.integer(0), row.integer(1), row.integer(2),
+                                        static_cast<OrderOutcome>(row.integer(3)), row.integer(4));
+                      });
+    }
+    if (!failure) {
+        failure = countRows(db, kWaitsInPeriod, kWaitsInPeriodOfShop, query, shop.value(),
+                            [&](const SqlStatement& row) {
+                                tally.addWait(row.integer(0), row.integer(1), row.integer(2),
+                                              row.integer(3));
+                            });
     }
     if (failure) {
         return *failure;

@@ -4,10 +4,9 @@
 //   waitingOverTime   per update in [from, to): the orders waiting after it (all shops: the
 //                     update's totals; one shop: its row) and the shops that failed (all) or
 //                     how the shop's listing went (one shop).
-//   periodFigures     for the orders of [from, to), three tables at once, from one read of
-//                     the orders first seen and one of the orders that left in the period:
-//                       per day (every shop added up, shop ""), per day and shop, per goods
-//                       and shop. Each row:
+//   periodFigures     for the orders of the days [from, to) touches (whole days of China
+//                     time), three tables at once: per day (every shop added up, shop ""), per
+//                     day and shop, per goods and shop. Each row:
 //                       seen                  orders first seen then
 //                       left_in_time/ran_out  orders that left then, by outcome
 //                       ran_out_share         ran_out / (left_in_time + ran_out); none
@@ -16,9 +15,9 @@
 //                                             orders that left in time, in hours (the mean of
 //                                             the two middle ones for an even count); none
 //                                             when there were none
-//                     Days are days of China time (the marketplace's, as the order times are
-//                     shown), written "2026-12-14". Rows by day then shop name, or by shop
-//                     name then goods text (names in the order of their UTF-8 bytes).
+//                     Days are days of China time (journal_days.h), written "2026-12-14". Rows by
+//                     day then shop name, or by shop name then goods text (names in the order of
+//                     their UTF-8 bytes).
 //
 // A shop filter names a shop (GBK); an unknown shop gives no rows.
 #pragma once

@@ -30,6 +30,14 @@ JournalFailure journalFailureOf(const SqlError& error) {
     return JournalFailure{kind, utf8ToGbk(error.message)};
 }
 
+JournalFailure fileReadingFailureOf(const SqlError& error) {
+    JournalFailure failure = journalFailureOf(error);
+    if (error.primaryCode() == SQLITE_ERROR) {
+        failure.kind = JournalFailureKind::kCorrupt;
+    }
+    return failure;
+}
+
 JournalStatus journalStatusOf(const SqlStatus& error) {
     if (error) {
         return journalFailureOf(*error);

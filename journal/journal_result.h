@@ -33,6 +33,11 @@ struct JournalFailure {
 // The failure of an SQLite result code and message.
 JournalFailure journalFailureOf(const SqlError& error);
 
+// The same for a statement that only reads the file's header and table list (opening, the
+// schema's version, the WAL switch): such a statement fails with SQLITE_ERROR only when SQLite
+// cannot read the file ("unsupported file format"), so that counts as damage (kCorrupt).
+JournalFailure fileReadingFailureOf(const SqlError& error);
+
 // For calls that give nothing but success: nothing, or the failure.
 using JournalStatus = std::optional<JournalFailure>;
 

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "text/charset.h"
+
 namespace veltrane {
 
 namespace {
@@ -37,12 +39,17 @@ CREATE TABLE orders(
   order_time INTEGER,
   deadline INTEGER,
   first_seen INTEGER NOT NULL,
+  seen_day INTEGER NOT NULL,
   last_seen INTEGER NOT NULL,
   left_at INTEGER,
-  outcome INTEGER NOT NULL DEFAULT 0);
+  left_day INTEGER,
+  outcome INTEGER NOT NULL DEFAULT 0,
+  wait INTEGER);
 CREATE INDEX orders_waiting ON orders(shop_id, number, deadline) WHERE left_at IS NULL;
-CREATE INDEX orders_by_first_seen ON orders(first_seen, shop_id, goods_id);
-CREATE INDEX orders_by_left_at ON orders(left_at, shop_id, goods_id, outcome, order_time);
+CREATE INDEX orders_by_seen_day ON orders(seen_day, shop_id, goods_id);
+CREATE INDEX orders_by_left_day ON orders(left_day, shop_id, goods_id, outcome);
+CREATE INDEX orders_waits ON orders(left_day, shop_id, goods_id, wait, outcome)
+  WHERE outcome = 1 AND wait IS NOT NULL;
 )sql";
 
 constexpr const char* kVersion2 = R"sql(
@@ -58,11 +65,23 @@ CREATE INDEX deliveries_pending ON deliveries(robot, queued_at) WHERE delivered_
 
 constexpr std::array<const char*, kJournalVersion> kSteps{kVersion1, kVersion2};
 
+// What a file at kJournalVersion holds: these tables and indexes (SQLite's own automatic
+// indexes aside), and nothing that runs by itself (triggers) or stands for a query (views).
+constexpr const char* kSchemaCheck =
+    "SELECT count(*) = 13 AND sum(type IN ('trigger', 'view')) = 0 FROM sqlite_schema "
+    "WHERE name NOT LIKE 'sqlite_autoindex_%' AND ("
+    "  (type = 'table' AND name IN ('meta', 'shops', 'goods', 'updates', 'shop_updates', "
+    "     'orders', 'deliveries')) OR "
+    "  (type = 'index' AND name IN ('updates_by_time', 'orders_waiting', 'orders_by_seen_day', "
+    "     'orders_by_left_day', 'orders_waits', 'deliveries_pending')) OR "
+    "  type IN ('trigger', 'view'))";
+
+// A value the file's header or table list gives.
 JournalResult<std::int64_t> pragmaValue(SqlDatabase& db, const char* sql) {
     SqlStatement statement = db.prepare(sql);
     const std::int64_t value = statement.step() ? statement.integer(0) : 0;
     if (SqlStatus error = statement.finish()) {
-        return journalFailureOf(*error);
+        return fileReadingFailureOf(*error);
     }
     return value;
 }
@@ -80,6 +99,10 @@ JournalResult<int> runNextStep(SqlDatabase& db) {
     }
     const int from = version.value();
     SqlStatus error = db.exec(kSteps[static_cast<std::size_t>(from)]);
+    if (error && error->primaryCode() == SQLITE_ERROR) {
+        // The step's tables clash with what the file holds: not the version it says it is.
+        return JournalFailure{JournalFailureKind::kCorrupt, utf8ToGbk(error->message)};
+    }
     if (!error) {
         // Neither value can come from outside: both are numbers of this program.
         const std::string stamp =
@@ -117,6 +140,10 @@ JournalResult<int> journalVersion(SqlDatabase& db) {
             return JournalFailure{JournalFailureKind::kCorrupt, "不是订单历史文件"};
         }
     }
+    if (version.value() < 0) {
+        return JournalFailure{JournalFailureKind::kCorrupt,
+                              "版本 " + std::to_string(version.value())};
+    }
     if (version.value() > kJournalVersion) {
         return JournalFailure{JournalFailureKind::kTooNew,
                               "版本 " + std::to_string(version.value())};
@@ -131,6 +158,13 @@ JournalStatus migrateJournal(SqlDatabase& db) {
     }
     if (!version) {
         return version.failure();
+    }
+    const JournalResult<std::int64_t> whole = pragmaValue(db, kSchemaCheck);
+    if (!whole) {
+        return whole.failure();
+    }
+    if (whole.value() != 1) {
+        return JournalFailure{JournalFailureKind::kCorrupt, "表结构不完整"};
     }
     return std::nullopt;
 }

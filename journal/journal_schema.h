@@ -14,7 +14,10 @@
 //   updates(id, time, waiting, hidden, failed_shops)     one row per update, totals of its shops
 //   shop_updates(shop_id, update_id, waiting, hidden, listing)   per update per shop
 //   orders(id, number UNIQUE, shop_id, group_id, goods_id, variant, order_time, deadline,
-//          first_seen, last_seen, left_at, outcome)
+//          first_seen, seen_day, last_seen, left_at, left_day, outcome, wait)
+//     seen_day, left_day: the China-time days (journal_days.h) of first_seen and left_at,
+//     which the figures count by and retention removes by; wait: seconds from the order time
+//     to left_at of an order that left in time (the figures' medians)
 // Version 2: what was delivered to which team-chat robot.
 //   deliveries(robot, reason, subject, queued_at, delivered_at)
 //
@@ -32,7 +35,9 @@ inline constexpr int kJournalApplicationId = 0x56544A4E;  // "VTJN"
 // The schema's version of the file: user_version, after checking the file is a journal.
 JournalResult<int> journalVersion(SqlDatabase& db);
 
-// Brings the file to kJournalVersion (nothing to do when it is there).
+// Brings the file to kJournalVersion (nothing to do when it is there), then checks that it
+// holds every table and index of that version and no trigger or view: a file that does not
+// is damaged (kCorrupt).
 JournalStatus migrateJournal(SqlDatabase& db);
 
 }  // namespace veltrane

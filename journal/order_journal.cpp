@@ -15,18 +15,18 @@ namespace veltrane {
 
 namespace {
 
-constexpr std::int64_t kDaySeconds = 86400;
-
 // SQLite's settings for the connection: WAL, so that readers never wait for the writer and
 // a killed writer leaves the last committed state; NORMAL sync, safe against a killed
 // process in WAL mode; the WAL cut back after checkpoints.
 constexpr const char* kConnectionSettings =
     "PRAGMA synchronous = NORMAL; PRAGMA journal_size_limit = 8388608;";
 
+constexpr const char* kDefensive = "PRAGMA trusted_schema = OFF;";
+
 constexpr const char* kLastPruneDay = "SELECT value FROM meta WHERE key = 'last_prune_day'";
 constexpr const char* kSetPruneDay =
     "INSERT OR REPLACE INTO meta(key, value) VALUES('last_prune_day', ?1)";
-constexpr const char* kPruneLeft = "DELETE FROM orders WHERE left_at < ?1";
+constexpr const char* kPruneLeft = "DELETE FROM orders WHERE left_day < ?1";
 constexpr const char* kPruneStale =
     "DELETE FROM orders WHERE left_at IS NULL AND COALESCE(deadline, first_seen) < ?1";
 constexpr const char* kFirstKeptUpdate =
@@ -59,10 +59,6 @@ SqlStatus useWal(SqlDatabase& db) {
         status = SqlError{SQLITE_CANTOPEN, "WAL mode is not available"};
     }
     return status;
-}
-
-std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
-    return a / b - (a % b != 0 && (a < 0) != (b < 0) ? 1 : 0);
 }
 
 std::string movedAsideNotice(const std::string& asideName) {
@@ -99,6 +95,10 @@ JournalStatus Journal::connect() {
     if (!status) {
         status = db_->setBusyTimeout(options_.busyTimeout, options_.onWait);
     }
+    if (!status) {
+        // The file is data, never code: no SQL functions from the schema, no writes to it.
+        status = db_->exec(kDefensive);
+    }
     if (!status && options_.maxPages) {
         const std::string limit = "PRAGMA max_page_count = " + std::to_string(*options_.maxPages);
         SqlStatement pragma = db_->prepare(limit.c_str());
@@ -106,7 +106,7 @@ JournalStatus Journal::connect() {
     }
     if (status) {
         db_->close();
-        return journalFailureOf(*status);
+        return fileReadingFailureOf(*status);
     }
     // Nothing is changed in a file that is not a journal of a known version.
     JournalResult<int> version = journalVersion(*db_);
@@ -116,7 +116,7 @@ JournalStatus Journal::connect() {
             status = db_->exec(kConnectionSettings);
         }
         if (status) {
-            version = journalFailureOf(*status);
+            version = fileReadingFailureOf(*status);
         }
     }
     JournalStatus failure = version ? migrateJournal(*db_) : version.failure();
@@ -189,7 +189,7 @@ JournalResult<RecordedUpdate> Journal::recordOnce(const JournalUpdate& update) {
 }
 
 JournalStatus Journal::pruneIfNewDay(const JournalUpdate& update) {
-    const std::int64_t day = floorDiv(update.time + kChinaUtcOffset, kDaySeconds);
+    const std::int64_t day = chinaDay(update.time);
     SqlStatement& last = db_->cached(kLastPruneDay);
     const bool pruned = last.step() && !last.isNull(0) && last.integer(0) == day;
     if (JournalStatus failure = journalStatusOf(last.finish())) {
@@ -209,28 +209,28 @@ JournalStatus Journal::pruneIfNewDay(const JournalUpdate& update) {
 }
 
 JournalStatus Journal::prune(int days, std::int64_t now) {
-    const std::int64_t cutoff = now - static_cast<std::int64_t>(days) * kDaySeconds;
-    for (const char* sql : {kPruneLeft, kPruneStale, kPruneDeliveries}) {
-        SqlStatement& remove = db_->cached(sql);
-        remove.bind(1, cutoff);
-        if (JournalStatus failure = journalStatusOf(remove.run())) {
-            return failure;
-        }
+    const std::int64_t cutoffDay = chinaDay(now) - days;
+    const std::int64_t cutoff = chinaDayStart(cutoffDay);
+    const auto run = [this](const char* sql, std::int64_t value) {
+        SqlStatement& statement = db_->cached(sql);
+        statement.bind(1, value);
+        return journalStatusOf(statement.run());
+    };
+    JournalStatus failure = run(kPruneLeft, cutoffDay);
+    for (const char* sql : {kPruneStale, kPruneDeliveries}) {
+        failure = failure ? failure : run(sql, cutoff);
+    }
+    if (failure) {
+        return failure;
     }
     SqlStatement& first = db_->cached(kFirstKeptUpdate);
     first.bind(1, cutoff);
     const std::int64_t firstKept = first.step() ? first.integer(0) : 0;
-    if (JournalStatus failure = journalStatusOf(first.finish())) {
-        return failure;
-    }
+    failure = journalStatusOf(first.finish());
     for (const char* sql : {kPruneShopUpdates, kPruneUpdates}) {
-        SqlStatement& remove = db_->cached(sql);
-        remove.bind(1, firstKept);
-        if (JournalStatus failure = journalStatusOf(remove.run())) {
-            return failure;
-        }
+        failure = failure ? failure : run(sql, firstKept);
     }
-    return std::nullopt;
+    return failure;
 }
 
 JournalStatus Journal::pruneOlderThan(int days, std::int64_t now) {

@@ -17,7 +17,7 @@
 //     is not new: it is waiting again with its first_seen kept.
 //   - Deadlines (order time + 成团时限) come in with the orders; the journal knows no settings.
 // The first update of a day (China time) first removes what is older than the update's
-// keepDays (pruneOlderThan), in the same transaction.
+// keepDays whole days (pruneOlderThan), in the same transaction.
 //
 // Faults are values (JournalResult), never exceptions or aborts: a file that cannot be opened,
 // a lock held past the busy timeout (default 5 s, another process writing), a full disk, a
@@ -40,6 +40,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "journal/journal_days.h"
 #include "journal/journal_result.h"
 #include "journal/sqlite_connection.h"
 
@@ -85,7 +86,6 @@ struct JournalShop {
 };
 
 inline constexpr int kDefaultKeepDays = 180;
-inline constexpr int kChinaUtcOffset = 8 * 3600;  // the marketplace's days
 
 struct JournalUpdate {
     std::int64_t time = 0;  // Unix seconds
@@ -143,7 +143,8 @@ class Journal {
 
     JournalResult<RecordedUpdate> recordUpdate(const JournalUpdate& update);
 
-    // Removes orders that left (or, still waiting, whose deadline passed) before now - days,
+    // Removes what is older than `days` whole days before now's day (China time): orders that
+    // left before that day began (or, still waiting, whose deadline passed before then),
     // updates and their shop rows before then, and deliveries queued before then. One
     // transaction.
     JournalStatus pruneOlderThan(int days, std::int64_t now);

@@ -130,8 +130,14 @@ SqlStatus SqlDatabase::open(const std::string& utf8Path, int flags) {
         return error;
     }
     db_ = db;
-    if (const int on = sqlite3_extended_result_codes(db_, 1); on != SQLITE_OK) {
-        SqlError error = lastError(on);
+    int defensive = 0;
+    int setting = sqlite3_extended_result_codes(db_, 1);
+    if (setting == SQLITE_OK) {
+        // Nothing that reads the file can change how SQLite reads it (writable_schema...).
+        setting = sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, &defensive);
+    }
+    if (setting != SQLITE_OK) {
+        SqlError error = lastError(setting);
         close();
         return error;
     }

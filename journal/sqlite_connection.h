@@ -93,7 +93,8 @@ class SqlDatabase {
     ~SqlDatabase();
 
     // Opens (flags as sqlite3_open_v2, SQLITE_OPEN_NOMUTEX added) the file at a UTF-8 path,
-    // with extended result codes on. A connection that fails to open is closed again.
+    // with extended result codes and SQLite's defensive mode on. A connection that fails to
+    // open is closed again.
     SqlStatus open(const std::string& utf8Path, int flags);
     void close();
     bool isOpen() const { return db_ != nullptr; }

@@ -22,9 +22,10 @@ constexpr const char* kInsertShopUpdate =
     "VALUES(?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kWaitingOfShop =
     "SELECT id, number, deadline IS NULL FROM orders WHERE shop_id = ?1 AND left_at IS NULL";
+// ?8 the update's time, ?9 its day.
 constexpr const char* kInsertOrder =
     "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, deadline, "
-    "first_seen, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?8) "
+    "first_seen, seen_day, last_seen) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8) "
     "ON CONFLICT(number) DO NOTHING";
 // Known details stay when the listing brings none (a detail that failed this time).
 constexpr const char* kDetailsSet =
@@ -33,12 +34,14 @@ constexpr const char* kDetailsSet =
     "variant = CASE WHEN ?5 <> '' THEN ?5 ELSE variant END, "
     "order_time = COALESCE(?6, order_time), deadline = COALESCE(?7, deadline)";
 const std::string kReturnOrder =
-    std::string("UPDATE orders SET shop_id = ?2, left_at = NULL, outcome = 0, last_seen = ?8, ") +
-    kDetailsSet + " WHERE number = ?1";
+    std::string("UPDATE orders SET shop_id = ?2, left_at = NULL, left_day = NULL, outcome = 0, ") +
+    "wait = NULL, last_seen = ?8, " + kDetailsSet + " WHERE number = ?1";
 const std::string kFillDetails = std::string("UPDATE orders SET ") + kDetailsSet + " WHERE id = ?1";
 constexpr const char* kLeaveOrder =
-    "UPDATE orders SET left_at = ?2, last_seen = MAX(last_seen, COALESCE(?3, last_seen)), "
-    "outcome = CASE WHEN deadline IS NULL THEN 3 WHEN ?2 < deadline THEN 1 ELSE 2 END "
+    "UPDATE orders SET left_at = ?2, left_day = ?4, "
+    "last_seen = MAX(last_seen, COALESCE(?3, last_seen)), "
+    "outcome = CASE WHEN deadline IS NULL THEN 3 WHEN ?2 < deadline THEN 1 ELSE 2 END, "
+    "wait = CASE WHEN ?2 < deadline THEN ?2 - order_time END "
     "WHERE id = ?1";
 
 JournalResult<std::int64_t> idOf(SqlDatabase& db, const char* find, const char* insert,
@@ -123,7 +126,7 @@ class ShopWriter {
     JournalStatus insertOrder(const JournalOrder& order, const std::string& number,
                               std::int64_t shopId) {
         SqlStatement& insert = db_.cached(kInsertOrder);
-        insert.bind(1, number).bind(2, shopId).bind(8, time_);
+        insert.bind(1, number).bind(2, shopId).bind(8, time_).bind(9, chinaDay(time_));
         JournalStatus failure = bindDetails(db_, insert, order);
         return failure ? failure : journalStatusOf(insert.run());
     }
@@ -203,7 +206,7 @@ class ShopWriter {
                 continue;
             }
             SqlStatement& leave = db_.cached(kLeaveOrder);
-            leave.bind(1, order.id).bind(2, time_).bind(3, lastListed);
+            leave.bind(1, order.id).bind(2, time_).bind(3, lastListed).bind(4, chinaDay(time_));
             if (JournalStatus failure = journalStatusOf(leave.run())) {
                 return failure;
             }

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <random>
 
+#include "journal/journal_days.h"
 #include "journal/order_journal.h"
 #include "text/charset.h"
 
@@ -12,7 +13,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kFillMark = "bench-fill-3";
+constexpr const char* kFillMark = "bench-fill-6";
 
 // Shops, goods, the updates with a row per shop, then the orders.
 void fillUpdates(SqlDatabase& db, std::mt19937_64& random) {
@@ -79,8 +80,9 @@ void fillOrders(SqlDatabase& db, std::mt19937_64& random) {
                               static_cast<long long>(++serial));
                 SqlStatement& insert = db.cached(
                     "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, "
-                    "deadline, first_seen, last_seen, left_at, outcome) "
-                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+                    "deadline, first_seen, seen_day, last_seen, left_at, left_day, outcome, wait) "
+                    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?12, ?9, ?10, ?13, ?11, ?14)");
+                const std::int64_t seen = ordered + lag(random);
                 insert.bind(1, std::string_view(number))
                     .bind(2, std::int64_t{shop + 1})
                     .bind(3, std::to_string(1000000000000 + serial))
@@ -88,10 +90,14 @@ void fillOrders(SqlDatabase& db, std::mt19937_64& random) {
                     .bind(5, variants[k % 4])
                     .bind(6, outcome == 3 ? std::nullopt : std::optional<std::int64_t>(ordered))
                     .bind(7, outcome == 3 ? std::nullopt : std::optional<std::int64_t>(deadline))
-                    .bind(8, ordered + lag(random))
+                    .bind(8, seen)
                     .bind(9, waiting ? kEnd : left - lag(random))
                     .bind(10, waiting ? std::nullopt : std::optional<std::int64_t>(left))
-                    .bind(11, std::int64_t{waiting ? 0 : outcome});
+                    .bind(11, std::int64_t{waiting ? 0 : outcome})
+                    .bind(12, chinaDay(seen))
+                    .bind(13, waiting ? std::nullopt : std::optional<std::int64_t>(chinaDay(left)))
+                    .bind(14, !waiting && outcome == 1 ? std::optional<std::int64_t>(left - ordered)
+                                                       : std::nullopt);
                 check(insert.run(), "orders");
             }
         }

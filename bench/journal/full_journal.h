@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "journal/journal_days.h"
 #include "journal/sqlite_connection.h"
 
 namespace veltrane::bench {
@@ -19,7 +20,6 @@ inline constexpr int kShops = 200;
 inline constexpr int kOrdersPerShopDay = 65;
 inline constexpr int kGoodsPerShop = 8;
 inline constexpr int kUpdateSeconds = 300;
-inline constexpr std::int64_t kDaySeconds = 86400;
 inline constexpr std::int64_t kFirstDay = 1781366400;  // 2026-06-14 00:00 China time
 inline constexpr std::int64_t kEnd = kFirstDay + kDays * kDaySeconds - 3600;  // the last update
 

@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -39,12 +40,13 @@ std::unique_ptr<Journal> openReader(const std::string& path) {
     return std::move(opened->journal);
 }
 
-long residentKb() {
+// VmRSS (now) or VmHWM (the most so far) of this process, in kB.
+long residentKb(const char* field = "VmRSS:") {
     std::ifstream status("/proc/self/status");
     std::string line;
     while (std::getline(status, line)) {
-        if (line.rfind("VmRSS:", 0) == 0) {
-            return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind(field, 0) == 0) {
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
         }
     }
     return 0;
@@ -89,7 +91,8 @@ void BM_PageReads30Days(benchmark::State& state) {
         peak = std::max(peak, sqlite3_memory_highwater(0));
     }
     state.counters["sqlite_peak_MB"] = static_cast<double>(peak) / 1e6;
-    state.counters["rss_added_MB"] = static_cast<double>(residentKb() - before) / 1e3;
+    // Run alone (--benchmark_filter=Page) for the peak to be the page's own.
+    state.counters["rss_peak_added_MB"] = static_cast<double>(residentKb("VmHWM:") - before) / 1e3;
 }
 
 void BM_Figures(benchmark::State& state) {

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "journal/journal_deliveries.h"
@@ -39,17 +40,19 @@ CREATE TABLE shop_updates(shop_id INTEGER NOT NULL, update_id INTEGER NOT NULL,
 CREATE TABLE orders(id INTEGER PRIMARY KEY, number TEXT NOT NULL UNIQUE,
   shop_id INTEGER NOT NULL, group_id TEXT NOT NULL DEFAULT '', goods_id INTEGER,
   variant TEXT NOT NULL DEFAULT '', order_time INTEGER, deadline INTEGER,
-  first_seen INTEGER NOT NULL, last_seen INTEGER NOT NULL, left_at INTEGER,
-  outcome INTEGER NOT NULL DEFAULT 0);
+  first_seen INTEGER NOT NULL, seen_day INTEGER NOT NULL, last_seen INTEGER NOT NULL,
+  left_at INTEGER, left_day INTEGER, outcome INTEGER NOT NULL DEFAULT 0, wait INTEGER);
 CREATE INDEX orders_waiting ON orders(shop_id, number, deadline) WHERE left_at IS NULL;
-CREATE INDEX orders_by_first_seen ON orders(first_seen, shop_id, goods_id);
-CREATE INDEX orders_by_left_at ON orders(left_at, shop_id, goods_id, outcome, order_time);
+CREATE INDEX orders_by_seen_day ON orders(seen_day, shop_id, goods_id);
+CREATE INDEX orders_by_left_day ON orders(left_day, shop_id, goods_id, outcome);
+CREATE INDEX orders_waits ON orders(left_day, shop_id, goods_id, wait, outcome)
+  WHERE outcome = 1 AND wait IS NOT NULL;
 INSERT INTO shops VALUES(1, '店A', 1797181200);
 INSERT INTO goods VALUES(1, '101[苹果]');
 INSERT INTO updates VALUES(1, 1797181200, 1, 0, 0);
 INSERT INTO shop_updates VALUES(1, 1, 1, 0, 0);
 INSERT INTO orders VALUES(1, 'A', 1, 'GA', 1, '默认', 1797177600, 1797264000, 1797181200,
-  1797181200, NULL, 0);
+  20801, 1797181200, NULL, NULL, 0, NULL);
 PRAGMA application_id = 1448364622;
 )sql";
 
@@ -162,14 +165,36 @@ TEST_F(JournalFileTest, ADamagedFileIsMovedAsideWholeAndANewJournalStarts) {
     const std::string whole = bytesOf(file());
     ASSERT_GT(whole.size(), 8192u);
 
+    // Each case makes the file at journalPath().
+    const auto bytes = [this](std::string content) {
+        return [this, content] { writeBytes(file(), content); };
+    };
+    const auto journalAnd = [this, &whole](std::string sql) {
+        return [this, &whole, sql] {
+            writeBytes(file(), whole);
+            RawSqlite(journalPath()).exec(sql);
+        };
+    };
     const struct {
         const char* what;
-        std::string bytes;
+        std::function<void()> make;
     } cases[] = {
-        {"garbage", std::string(5000, '\x7f') + "这不是数据库"},
-        {"a journal cut in half", whole.substr(0, whole.size() / 2)},
-        {"the header alone", whole.substr(0, 100)},
-        {"another program's database", ""},  // made below
+        {"garbage", bytes(std::string(5000, '\x7f') + "这不是数据库")},
+        {"a journal cut in half", bytes(whole.substr(0, whole.size() / 2))},
+        {"the header alone", bytes(whole.substr(0, 100))},
+        {"another program's database",
+         [this] { RawSqlite(journalPath()).exec("CREATE TABLE notes(text);"); }},
+        {"a journal without its orders", journalAnd("DROP TABLE orders;")},
+        {"a journal of a negative version", journalAnd("PRAGMA user_version = -1;")},
+        {"a journal older than its tables", journalAnd("PRAGMA user_version = 0;")},
+        {"a header of a file format SQLite does not know",
+         [&] {
+             std::string header = whole;
+             header[47] = 11;  // the schema format number, 1 to 4
+             writeBytes(file(), header);
+         }},
+        {"a journal with a trigger in it",
+         journalAnd("CREATE TRIGGER t AFTER INSERT ON updates BEGIN DELETE FROM orders; END;")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,11 +202,7 @@ TEST_F(JournalFileTest, ADamagedFileIsMovedAsideWholeAndANewJournalStarts) {
             fs::remove(aside);
         }
         fs::remove(file());
-        if (c.bytes.empty()) {
-            RawSqlite(journalPath()).exec("CREATE TABLE notes(text); INSERT INTO notes VALUES(1);");
-        } else {
-            writeBytes(file(), c.bytes);
-        }
+        c.make();
         const std::string damaged = bytesOf(file());
 
         // A reader reports it and leaves it.

@@ -35,19 +35,19 @@ class RetentionTest : public JournalTest {
 };
 
 TEST_F(RetentionTest, TheFirstUpdateOfADayRemovesWhatIsOlderThanTheDaysKept) {
-    recordKeeping(3, update(at(1), {listed("店A", {placed("gone", at(0)), placed("stale", at(0)),
+    recordKeeping(3, update(at(1), {listed("店A", {placed("gone", at(0)), placed("stale", at(-1)),
                                                    placed("kept", at(1))})}));
     recordKeeping(3,
-                  update(at(2), {listed("店A", {placed("stale", at(0)), placed("kept", at(1))})}));
+                  update(at(2), {listed("店A", {placed("stale", at(-1)), placed("kept", at(1))})}));
     recordKeeping(3, update(at(26), {shop("店A", ShopListing::kLoginRefused, {})}));
     ASSERT_EQ(queueDeliveries(journal(), {{"机器人", DeliveryReason::kNewOrder, "gone", at(2)},
                                           {"机器人", DeliveryReason::kNewOrder, "kept", at(26)}}),
               std::nullopt);
 
-    // Day 4, 01:00, keeping 3 days: everything before day 1, 01:00 goes.
+    // Day 4, 01:00, keeping 3 whole days: everything before day 1 goes.
     recordKeeping(3, update(at(97), {shop("店A", ShopListing::kLoginRefused, {})}));
     EXPECT_FALSE(holds("gone")) << "left at 02:00 on day 0";
-    EXPECT_FALSE(holds("stale")) << "still waiting, but its deadline passed on day 1, 00:00";
+    EXPECT_FALSE(holds("stale")) << "still waiting, but its deadline passed on day 0, 23:00";
     EXPECT_TRUE(holds("kept")) << "its deadline is day 1, 01:00";
     EXPECT_EQ(updateTimes(), (std::vector<std::int64_t>{at(26), at(97)}));
     EXPECT_EQ(updateTimes("店A"), (std::vector<std::int64_t>{at(26), at(97)}));
@@ -60,7 +60,7 @@ TEST_F(RetentionTest, TheFirstUpdateOfADayRemovesWhatIsOlderThanTheDaysKept) {
     recordKeeping(1, update(at(98), {shop("店A", ShopListing::kLoginRefused, {})}));
     EXPECT_EQ(updateTimes(), (std::vector<std::int64_t>{at(26), at(97), at(98)}));
 
-    // The next day keeps 1 day.
+    // The next day keeps 1 day: everything before day 4 goes.
     recordKeeping(1, update(at(121), {shop("店A", ShopListing::kLoginRefused, {})}));
     EXPECT_EQ(updateTimes(), (std::vector<std::int64_t>{at(97), at(98), at(121)}));
     EXPECT_EQ(updateTimes("店A"), (std::vector<std::int64_t>{at(97), at(98), at(121)}));
@@ -71,7 +71,7 @@ TEST_F(RetentionTest, PruningByHandKeepsWhatIsYoungerAndIsOneTransaction) {
     record(update(at(1), {listed("店A", {placed("A", at(0)), placed("B", at(0))})}));
     record(update(at(2), {listed("店A", {placed("B", at(0))})}));
     record(update(at(50), {listed("店A", {})}));
-    // A left at 02:00, B at 50:00; 24 hours before 50:00 is 26:00.
+    // A left at 02:00 of day 0, B at 50:00 (day 2); keeping 1 day from day 2 keeps day 1 on.
     ASSERT_EQ(journal().pruneOlderThan(1, at(50)), std::nullopt);
     EXPECT_FALSE(holds("A"));
     EXPECT_TRUE(holds("B"));
