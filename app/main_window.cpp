@@ -1,5 +1,8 @@
 #include "app/main_window.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -23,6 +26,7 @@
 
 #include "app/click_label.h"
 #include "app/cut_text_tips.h"
+#include "app/stats_page.h"
 #include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
 #include "app/tray_menu.h"
@@ -180,6 +184,9 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     buildSettingsPage(pages[2]);
     buildNewShopPage(pages[3]);
     newShopPage_ = pages[3];
+    c_.statsPage = new StatsPage;
+    c_.tabs->addTab(c_.statsPage, q(u"统计"));
+    c_.statsPage->reloadAfterUpdates(c_.updateOrders);
     connect(c_.tabs, &QTabWidget::currentChanged, this, [this](int index) {
         if (index == static_cast<int>(Page::kNewShop)) {
             ensureBrowser();
@@ -213,6 +220,8 @@ void MainWindow::buildNavigation() {
     c_.spareNavigation = styledLabel<ClickLabel>(this, u"导航_备用按钮", 332, 8, 100, 20,
                                                  q(u"备用按钮"), kNavigationOther, false);
     c_.spareNavigation->hide();
+    c_.statsNavigation = linkLabel(styledLabel<ClickLabel>(this, u"导航_统计", 332, 8, 100, 20,
+                                                           q(u"统计"), kNavigationOther, false));
     c_.dividerLine = colourBar(this, u"图片框1", 14, 34, 9999, 2, kDividerLine);
     c_.slideBar = colourBar(this, u"滑动", 8, 34, 100, 2, kSlideBar);
 
@@ -220,12 +229,18 @@ void MainWindow::buildNavigation() {
     connect(c_.orderNavigation, &ClickLabel::pressed, this, [this] { navigateTo(Page::kOrders); });
     connect(c_.settingsNavigation, &ClickLabel::pressed, this,
             [this] { navigateTo(Page::kSettings); });
-    // Ctrl+Tab and Ctrl+Shift+Tab step through the three labels' pages, as a click on the
+    connect(c_.statsNavigation, &ClickLabel::pressed, this, [this] { navigateTo(Page::kStats); });
+    // Ctrl+Tab and Ctrl+Shift+Tab step through the four labels' pages, as a click on the
     // next label would (the tab control's own stepping would reach the browser page too).
     const auto step = [this](QKeySequence keys, int by) {
         connect(new QShortcut(keys, this), &QShortcut::activated, this, [this, by] {
-            navigateTo(
-                static_cast<Page>((chosenNavigation_ + by + kNavigationPages) % kNavigationPages));
+            const auto at = std::find(std::begin(kNavigationPages), std::end(kNavigationPages),
+                                      static_cast<Page>(chosenNavigation_));
+            const int count = static_cast<int>(std::size(kNavigationPages));
+            const int from = at == std::end(kNavigationPages)
+                                 ? 0
+                                 : static_cast<int>(at - std::begin(kNavigationPages));
+            navigateTo(kNavigationPages[(from + by + count) % count]);
         });
     };
     step(QKeySequence(Qt::CTRL | Qt::Key_Tab), 1);
@@ -359,16 +374,20 @@ void MainWindow::buildTray() {
 }
 
 void MainWindow::navigateTo(Page page) {
-    ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation};
+    // By page number; the browser page has no label.
+    ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation, nullptr,
+                            c_.statsNavigation};
     const int chosen = static_cast<int>(page);
-    if (chosen < 0 || chosen > 2) {
+    if (chosen < 0 || chosen >= static_cast<int>(std::size(labels)) || !labels[chosen]) {
         return;
     }
     chosenNavigation_ = chosen;
     ClickLabel* l = labels[chosen];
     c_.slideBar->setGeometry(l->x(), c_.slideBar->y(), l->width(), c_.slideBar->height());
-    for (int i = 0; i < 3; ++i) {
-        setTextColor(labels[i], i == chosen ? kNavigationChosen : kNavigationOther);
+    for (ClickLabel* other : labels) {
+        if (other != nullptr) {
+            setTextColor(other, other == l ? kNavigationChosen : kNavigationOther);
+        }
     }
     showPage(page);
 }

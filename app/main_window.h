@@ -1,12 +1,12 @@
-// The main window "Veltrane": navigation row, the four pages of 选择夹1 with every control
+// The main window "Veltrane": navigation row, the five pages of 选择夹1 with every control
 // of the window (each widget's object name is the control's name), the two popup menus, the
 // timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
 // the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
 // the contact link (shown only while a link is set).
 //
 // Navigation: a click on 导航_店铺登录, 导航_待团订单 or 导航_软件设置, or Ctrl+Tab and
-// Ctrl+Shift+Tab stepping through those three, shows the page and moves the bar under its
-// label. The browser page (新增店铺) is shown without touching them and left by any of them.
+// Ctrl+Shift+Tab stepping through those three and 导航_统计, shows the page and moves the bar under
+// its label. The browser page (新增店铺) is shown without touching them and left by any of them.
 //
 // Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
 // follows the window manager's frame), which is also its smallest size; it can be enlarged
@@ -16,6 +16,9 @@
 // The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
 // shows its whole text in a tooltip (app/cut_text_tips.h).
+//
+// The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
+// reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
 #pragma once
 
 #include <QPointer>
@@ -44,6 +47,7 @@ class QTreeView;
 namespace veltrane {
 
 class ClickLabel;
+class StatsPage;
 class TimedMessenger;
 
 // The named controls (all owned by the window).
@@ -52,6 +56,7 @@ struct MainWindowControls {
     ClickLabel* orderNavigation;     // 导航_待团订单
     ClickLabel* settingsNavigation;  // 导航_软件设置
     ClickLabel* spareNavigation;     // 导航_备用按钮 (hidden)
+    ClickLabel* statsNavigation;     // 导航_统计
     QWidget* slideBar;               // 滑动
     QWidget* dividerLine;            // 图片框1
     QTabWidget* tabs;                // 选择夹1
@@ -89,6 +94,8 @@ struct MainWindowControls {
     QLineEdit* addressBar;        // 编辑框_地址栏
     QPushButton* browse;          // 按钮_浏览
     QPushButton* captureShop;     // 按钮_新增店铺
+    // page 4 统计
+    StatsPage* statsPage;
 };
 
 class MainWindow : public QWidget {
@@ -107,8 +114,8 @@ class MainWindow : public QWidget {
     OrderTableModel& orderModel() { return *orderModel_; }
     QSystemTrayIcon& trayIcon() { return *tray_; }
 
-    // The navigation of a click on the label of page 0, 1 or 2: moves the bar under the
-    // label, colours it black and the others grey, shows the page.
+    // The navigation of a click on the label of page 0, 1, 2 or 4 (统计): moves the bar under
+    // the label, colours it black and the others grey, shows the page.
     void navigateTo(Page page);
     // Shows a page without touching the navigation (how page 3 is opened and left).
     void showPage(Page page);
@@ -183,7 +190,9 @@ class MainWindow : public QWidget {
     std::function<void(const QString&)> openLink_;
     std::function<QWidget*(QWidget*)> browserFactory_;
     int confirmationTimeoutMs_;
-    static constexpr int kNavigationPages = 3;
+    // The pages of the navigation labels, in the order Ctrl+Tab steps through them.
+    static constexpr Page kNavigationPages[] = {Page::kShops, Page::kOrders, Page::kSettings,
+                                                Page::kStats};
     int chosenNavigation_ = 0;  // the page of the label drawn chosen
 };
 

@@ -26,11 +26,13 @@
 #include "app/qr_window.h"
 #include "app/qt_text.h"
 #include "app/startup.h"
+#include "app/stats_page.h"
 #include "config/profile_file.h"
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "core/data_directory.h"
 #include "core/run_guard.h"
+#include "journal/journal_file.h"
 #include "links/share_link_commands.h"
 #include "net/online_check.h"
 #include "net/service_addresses.h"
@@ -109,6 +111,7 @@ Program::~Program() {
 
 void Program::start() {
     const std::string settingsPath = makeAppPaths(dataDirectory_).settingsPath;
+    window_.controls().statsPage->setJournalPath(orderJournalPath(makeAppPaths(dataDirectory_)));
     const ServiceAddresses addresses = loadServiceAddresses(settingsPath);
     state_.setText(TextControl::kAddressBar, homeUrl(addresses.backOffice));
     const std::string contact = readProfileValue(settingsPath, kAddressSection, kContactKey);

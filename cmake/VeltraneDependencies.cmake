@@ -17,5 +17,7 @@ if(VELTRANE_BENCH)
   find_package(ZXing QUIET)
 endif()
 if(VELTRANE_GUI)
-  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia WebEngineCore WebEngineWidgets Test)
+  # Charts: the page 统计 (qt6-charts-dev).
+  find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets Network Multimedia Charts WebEngineCore
+               WebEngineWidgets Test)
 endif()

@@ -137,6 +137,7 @@ enum class Page {
     kOrders = 1,    // "待团订单"
     kSettings = 2,  // "软件设置"
     kNewShop = 3,   // "新增店铺" (the embedded browser)
+    kStats = 4,     // "统计" (what became of the orders)
 };
 
 class WindowState {

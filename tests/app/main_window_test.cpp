@@ -78,6 +78,7 @@ const ControlCase kControls[] = {
     {u"导航_待团订单"_s, kWindow, {116, 8, 100, 20}, u"待团订单"_s},
     {u"导航_软件设置"_s, kWindow, {224, 8, 100, 20}, u"软件设置"_s},
     {u"导航_备用按钮"_s, kWindow, {332, 8, 100, 20}, u"备用按钮"_s, true},
+    {u"导航_统计"_s, kWindow, {332, 8, 100, 20}, u"统计"_s},
     {u"滑动"_s, kWindow, {8, 34, 100, 2}, {}},
     {u"图片框1"_s, kWindow, {14, 34, 9999, 2}, {}},
     {u"选择夹1"_s, kWindow, {8, 40, 1248, 488}, {}},
@@ -181,9 +182,9 @@ TEST_F(MainWindowTest, WindowPagesAndTimers) {
     ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }, 2000))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
     auto* tabs = control<QTabWidget>(u"选择夹1"_s);
-    ASSERT_EQ(tabs->count(), 4);
-    const QStringList titles{u"店铺登录"_s, u"待团订单"_s, u"软件设置"_s, u"新增店铺"_s};
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_EQ(tabs->count(), 5);
+    const QStringList titles{u"店铺登录"_s, u"待团订单"_s, u"软件设置"_s, u"新增店铺"_s, u"统计"_s};
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(tabs->tabText(i), titles[i]);
     }
     EXPECT_FALSE(tabs->tabBar()->isVisible());

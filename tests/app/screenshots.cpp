@@ -2,7 +2,8 @@
 // and enlarged), of a new-order notification and of a page of the QR sheet (made with
 // pdftoppm), for the README, checked by eye. Runs the program in-process against the simulated
 // back office (default scenario, orders of the last day) in a temp data folder: the shops
-// logged in, two updates with two new orders between them, then each page.
+// logged in, two updates with two new orders between them, then each page. The page 统计
+// shows a week of order history written into the journal beforehand.
 // Run it under xvfb-run (or any display); QT_QPA_PLATFORM=offscreen works as well.
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <random>
 
 #include <unistd.h>
 
@@ -30,12 +32,15 @@
 #include "app/qr_sheet.h"
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
+#include "app/stats_page.h"
 #include "app/time_left_sorting.h"
 #include "config/login_seal.h"
 #include "config/profile_file.h"
 #include "core/data_directory.h"
 #include "core/fake_services.h"
 #include "core/memory_window_state.h"
+#include "journal/journal_file.h"
+#include "journal/order_journal.h"
 #include "net/shop_capture.h"
 #include "orders/order_list.h"
 #include "text/charset.h"
@@ -66,6 +71,72 @@ void registerShops(sim::SimServer& server, const std::string& dataDirectory) {
                               sealLoginCache(cookies, loginCacheKey(context.settingsPath())));
             writeProfileValue(registry, section, "更新时间", "2024/06/10 09:30:00");
         }
+    }
+}
+
+// A week of history in the journal, up to `end`: an update every half hour; each shop gets
+// orders through the day, most in the afternoon; three in four fill (or are cancelled) in time,
+// a quarter run out at their deadline; the last shop's listing fails for a few hours on the
+// third day.
+void writeWeekOfHistory(const std::string& journalPath, const std::vector<std::string>& shops,
+                        std::int64_t end) {
+    struct Planned {
+        JournalOrder order;
+        std::int64_t leaves;
+    };
+    constexpr std::int64_t kStep = 1800;
+    constexpr std::int64_t kWeek = 7 * 86400;
+    const char* goods[] = {"6010001[加厚珊瑚绒毛毯]", "6010002[应季水果礼盒]",
+                           "6010003[儿童保温杯]", "6010004[家用收纳箱]"};
+    std::mt19937 random(20261214);
+    std::uniform_real_distribution<double> draw(0, 1);
+    std::vector<std::vector<Planned>> planned(shops.size());
+    for (std::size_t s = 0; s < shops.size(); ++s) {
+        const double busy = 1.0 + 0.5 * static_cast<double>(s);
+        int serial = 0;
+        for (std::int64_t t = end - kWeek - 86400; t < end; t += 600) {
+            const int hour = static_cast<int>(((t + kChinaUtcOffset) % 86400) / 3600);
+            const double rate = (hour >= 13 && hour <= 22 ? 0.55 : hour >= 8 ? 0.3 : 0.05) * busy;
+            if (draw(random) >= rate) {
+                continue;
+            }
+            JournalOrder order;
+            order.number = "2612" + std::to_string(s) + "-" + std::to_string(100000 + ++serial);
+            order.group = std::to_string(9100000000000 + serial);
+            order.goods = goods[(serial + static_cast<int>(s)) % 4];
+            order.orderTime = t;
+            order.deadline = t + 86400;
+            const double fate = draw(random);
+            const std::int64_t leaves =
+                fate < 0.75 ? t + 1800 + static_cast<std::int64_t>(draw(random) * 18 * 3600)
+                            : *order.deadline;
+            planned[s].push_back(Planned{std::move(order), leaves});
+        }
+    }
+    JournalResult<OpenedJournal> opened = Journal::open(journalPath);
+    if (!opened) {
+        std::fprintf(stderr, "app_screenshots: no journal\n");
+        return;
+    }
+    for (std::int64_t t = end - kWeek; t <= end; t += kStep) {
+        JournalUpdate update;
+        update.time = t;
+        for (std::size_t s = 0; s < shops.size(); ++s) {
+            JournalShop shop{shops[s], ShopListing::kComplete, 0, 0, {}};
+            for (const Planned& p : planned[s]) {
+                if (*p.order.orderTime <= t && p.leaves > t) {
+                    shop.orders.push_back(p.order);
+                }
+            }
+            shop.waiting = static_cast<int>(shop.orders.size());
+            const std::int64_t sinceStart = t - (end - kWeek);
+            if (s + 1 == shops.size() && sinceStart > 2 * 86400 &&
+                sinceStart < 2 * 86400 + 4 * 3600) {
+                shop.listing = ShopListing::kListingFailed;
+            }
+            update.shops.push_back(std::move(shop));
+        }
+        opened->journal->recordUpdate(update);
     }
 }
 
@@ -122,6 +193,11 @@ int run(const QString& out) {
     writeProfileValue(settings, "综合配置", "更新特征", "测试");
     writeProfileValue(settings, "综合配置", "更新提示", "真");
     registerShops(server, dataDirectory);
+    std::vector<std::string> shopNames;
+    for (const std::string& name : server.shopNames()) {
+        shopNames.push_back(utf8ToGbk(name));
+    }
+    writeWeekOfHistory(orderJournalPath(makeAppPaths(dataDirectory)), shopNames, now - 600);
 
     int result = 0;
     {
@@ -192,6 +268,12 @@ int run(const QString& out) {
 
         window.navigateTo(Page::kSettings);
         save(&window, out + QStringLiteral("/page2-settings.png"));
+
+        bool statsShown = false;
+        QObject::connect(c.statsPage, &StatsPage::shown, [&] { statsShown = true; });
+        window.navigateTo(Page::kStats);
+        waitFor([&] { return statsShown; }, 30000);
+        save(&window, out + QStringLiteral("/page4-stats.png"));
 
         QTimer poll;
         poll.setInterval(20);

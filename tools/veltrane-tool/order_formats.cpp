@@ -19,21 +19,6 @@ const OrderColumns& orderColumnTitles() {
     return titles;
 }
 
-std::string csvField(const std::string& utf8) {
-    std::string field = "\"";
-    if (!utf8.empty() && std::string_view("=+-@\t\r").find(utf8.front()) != std::string::npos) {
-        field += '\'';
-    }
-    for (char c : utf8) {
-        if (c == '"') {
-            field += '"';
-        }
-        field += c;
-    }
-    field += '"';
-    return field;
-}
-
 std::string jsonString(const std::string& utf8) {
     std::string text = "\"";
     for (char c : utf8) {

@@ -13,6 +13,8 @@
 #include <ostream>
 #include <string>
 
+#include "text/csv_field.h"
+
 namespace veltrane::tool {
 
 inline constexpr int kOrderColumnCount = 9;  // the seven fields, the share link, the time left
@@ -25,9 +27,7 @@ void writeCsvStart(std::ostream& out);  // the byte-order mark and the header li
 void writeCsvRow(const OrderColumns& gbkColumns, std::ostream& out);
 void writeJsonRow(const OrderColumns& gbkColumns, std::ostream& out);
 
-// One field as a CSV field and one text as a JSON string, each with its quotes (UTF-8 in,
-// UTF-8 out).
-std::string csvField(const std::string& utf8);
+// One text as a JSON string, with its quotes (UTF-8 in, UTF-8 out). CSV fields: text/csv_field.h.
 std::string jsonString(const std::string& utf8);
 
 }  // namespace veltrane::tool

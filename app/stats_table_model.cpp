@@ -1,0 +1,108 @@
+#include "app/stats_table_model.h"
+
+#include "app/qt_text.h"
+
+namespace veltrane {
+namespace {
+
+using namespace Qt::StringLiterals;
+
+enum Column { kShop, kGoods, kSeen, kLeftInTime, kRanOut, kShare, kMedian };
+
+QVariant sortValue(const LeaveFigures& row, int column) {
+    switch (column) {
+        case kSeen:
+            return static_cast<qlonglong>(row.seen);
+        case kLeftInTime:
+            return static_cast<qlonglong>(row.leftInTime);
+        case kRanOut:
+            return static_cast<qlonglong>(row.ranOut);
+        case kShare:
+            return row.ranOutShare.value_or(-1.0);
+        case kMedian:
+            return row.medianHoursToLeave.value_or(-1.0);
+        default:
+            return StatsTableModel::cellText(row, column);
+    }
+}
+
+}  // namespace
+
+void StatsTableModel::setRows(std::vector<LeaveFigures> rows) {
+    beginResetModel();
+    rows_ = std::move(rows);
+    endResetModel();
+}
+
+int StatsTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int StatsTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QString StatsTableModel::cellText(const LeaveFigures& row, int column) {
+    switch (column) {
+        case kShop:
+            return toQt(row.shop);
+        case kGoods:
+            return toQt(row.key);
+        case kSeen:
+            return QString::number(row.seen);
+        case kLeftInTime:
+            return QString::number(row.leftInTime);
+        case kRanOut:
+            return QString::number(row.ranOut);
+        case kShare:
+            return row.ranOutShare ? QString::number(*row.ranOutShare * 100, 'f', 1) + u'%'
+                                   : QString();
+        case kMedian:
+            return row.medianHoursToLeave ? QString::number(*row.medianHoursToLeave, 'f', 2)
+                                          : QString();
+        default:
+            return {};
+    }
+}
+
+QStringList StatsTableModel::columnTitles() {
+    return {u"店铺"_s,
+            u"商品"_s,
+            u"出现"_s,
+            u"按时离开"_s,
+            u"超时未成团"_s,
+            u"超时占比"_s,
+            u"离开用时中位数(小时)"_s};
+}
+
+QVariant StatsTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) {
+        return {};
+    }
+    const LeaveFigures& row = rows_[static_cast<std::size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::ToolTipRole:
+            return cellText(row, index.column());
+        case Qt::UserRole:
+            return sortValue(row, index.column());
+        case Qt::TextAlignmentRole:
+            return index.column() >= kSeen ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        default:
+            return {};
+    }
+}
+
+QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) {
+        return {};
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return section >= kSeen ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+    }
+    return role == Qt::DisplayRole ? QVariant(columnTitles().at(section)) : QVariant();
+}
+
+}  // namespace veltrane
