@@ -376,7 +376,7 @@ TEST_F(MainWindowTest, ContactLinkShowsOnlyWhileSetAndAsksFirst) {
     EXPECT_FALSE(contact->isVisible());
 }
 
-TEST_F(MainWindowTest, CtrlTabStepsThroughTheThreeLabelsPagesAndMovesTheBar) {
+TEST_F(MainWindowTest, CtrlTabStepsThroughTheFourLabelsPagesAndMovesTheBar) {
     window.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
     auto* tabs = control<QTabWidget>(u"选择夹1"_s);
@@ -398,11 +398,12 @@ TEST_F(MainWindowTest, CtrlTabStepsThroughTheThreeLabelsPagesAndMovesTheBar) {
     } steps[] = {
         {"Ctrl+Tab", false, false, 1, 116},
         {"Ctrl+Tab", false, false, 2, 224},
+        {"Ctrl+Tab to 统计", false, false, 4, 332},
         {"Ctrl+Tab past the last label", false, false, 0, 8},
-        {"Ctrl+Shift+Tab past the first label", false, true, 2, 224},
-        {"Ctrl+Shift+Tab", false, true, 1, 116},
-        {"Ctrl+Tab from the browser page", true, false, 2, 224},
-        {"Ctrl+Shift+Tab from the browser page", true, true, 1, 116},
+        {"Ctrl+Shift+Tab past the first label", false, true, 4, 332},
+        {"Ctrl+Shift+Tab", false, true, 2, 224},
+        {"Ctrl+Tab from the browser page", true, false, 4, 332},
+        {"Ctrl+Shift+Tab from the browser page", true, true, 2, 224},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.what);
