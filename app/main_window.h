@@ -47,6 +47,7 @@ class QTreeView;
 namespace veltrane {
 
 class ClickLabel;
+class SettingsPage;
 class StatsPage;
 class TimedMessenger;
 
@@ -82,7 +83,8 @@ struct MainWindowControls {
     QPushButton* showAllOrders;  // 按钮_订单_显示全部
     QPushButton* filterOrders;   // 按钮_订单_筛选
     QTreeView* orderList;        // 超级列表框_订单
-    // page 2 软件设置
+    // page 2 软件设置 (app/settings_page.h), and four of its controls
+    SettingsPage* settingsPage;
     QLineEdit* updateInterval;  // 编辑框_更新间隔
     QLineEdit* updateFeature;   // 编辑框_设置_更新特征
     QCheckBox* updateNotice;    // 选择框_更新提示
@@ -163,7 +165,7 @@ class MainWindow : public QWidget {
     void buildNavigation();
     void buildShopPage(QWidget* page);
     void buildOrderPage(QWidget* page);
-    void buildSettingsPage(QWidget* page);
+    void takeSettingsControls();
     void buildNewShopPage(QWidget* page);
     void buildMenus();
     void buildTray();

@@ -31,6 +31,9 @@ class QtShell final : public QObject, public Shell {
     // A link that is not an absolute URL (no scheme) is not handed on.
     void openLink(const std::string& link) override;
     void setClipboardText(const std::string& text) override;
+    // Shows a local folder in the desktop's file manager (the data folder from the settings
+    // page); a folder nothing takes is said in a notice, with its path on the clipboard.
+    void openFolder(const QString& folder);
 
     // Whether `link` would be handed on.
     static bool isOpenable(const QString& link);
