@@ -90,9 +90,9 @@ RobotPanel::RobotPanel(QWidget* parent) : QGroupBox(QStringLiteral(u"推送机�
                               QStringLiteral(u"地址"), QStringLiteral(u"上次结果")});
     c_.list->setRootIsDecorated(false);
     c_.list->setAllColumnsShowFocus(true);
-    c_.list->setColumnWidth(0, 80);
+    c_.list->setColumnWidth(0, 70);
     c_.list->setColumnWidth(1, 60);
-    c_.list->setColumnWidth(2, 150);
+    c_.list->setColumnWidth(2, 160);
     c_.add = panelButton(this, u"按钮_添加机器人", u"添加");
     c_.edit = panelButton(this, u"按钮_修改机器人", u"修改");
     c_.drop = panelButton(this, u"按钮_删除机器人", u"删除");
@@ -142,6 +142,7 @@ void RobotPanel::reload() {
     for (const RobotListing& robot : *robots) {
         auto* item = new QTreeWidgetItem({toQt(robot.name), robotKindTitle(robot.kind),
                                           toQt(robot.maskedAddress), toQt(resultText(robot))});
+        item->setToolTip(2, item->text(2));  // both may be cut off by their columns
         item->setToolTip(3, item->text(3));
         c_.list->addTopLevelItem(item);
         if (item->text(0) == chosen) {
