@@ -190,6 +190,8 @@ void Program::connectWindow() {
     // The settings page saves what it shows; the folder opens as a link would.
     c.settingsPage->attach(context_, [this](const QString& folder) { shell_.openFolder(folder); });
     connect(&window_, &MainWindow::closeConfirmed, this, [this] {
+        // What another program stored meanwhile is not written over with an older value.
+        window_.controls().settingsPage->reloadUnchanged();
         if (!saveSettings(context_)) {
             context_.messages.showTimedMessage(TimedMessage{std::string(kSettingsNotSavedText)});
         }

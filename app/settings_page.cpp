@@ -290,6 +290,17 @@ void SettingsPage::reload() {
     c_.robots->reload();
 }
 
+void SettingsPage::reloadUnchanged() {
+    if (context_ == nullptr || context_->settingsPath().empty()) {
+        return;
+    }
+    for (const SettingSpec& spec : settingTable()) {
+        if (controlValue(spec) == shown_[&spec]) {
+            showValue(spec, storedValue(spec));
+        }
+    }
+}
+
 std::string SettingsPage::storedValue(const SettingSpec& spec) const {
     return readProfileValue(context_->settingsPath(), spec.section, spec.key, spec.defaultValue);
 }

@@ -22,7 +22,8 @@
 // kSettingsNotSavedText). The interval goes through checkUpdateInterval (its box, its
 // countdown restart, its save of the window's three settings). The three window settings are
 // the window state's controls: what is loaded or put back goes through the window state, so
-// the window's save at closing (saveSettings) writes what the page shows.
+// the window's save at closing (saveSettings) writes what the page shows; reloadUnchanged makes
+// that what the file holds, unless the user has changed it.
 //
 // Reading. Whenever the page is shown it reads 设置.cfg afresh (and the robots), so a value
 // another process stored (veltrane-tool config) shows here.
@@ -82,6 +83,10 @@ class SettingsPage final : public QWidget {
 
     // Reads 设置.cfg and the robots again into the controls.
     void reload();
+    // Reads 设置.cfg again into every control whose value is still the one it was given (or
+    // saved) last: before the window's save at closing, so that it writes back what the file
+    // holds now, not an older value, where the user has changed nothing.
+    void reloadUnchanged();
 
   signals:
     void soundPreviewPressed();

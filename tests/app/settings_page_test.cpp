@@ -217,6 +217,20 @@ TEST_F(SettingsPageTest, ValuesStoredElsewhereShowWhenThePageIsShownAgain) {
     EXPECT_EQ(stored("综合配置", "更新特征"), "外部");
 }
 
+TEST_F(SettingsPageTest, TheSaveAtClosingKeepsWhatAnotherProgramStoredUnlessTheUserChangedIt) {
+    showAgain();
+    writeProfileValue(settingsPath(), "综合配置", "更新特征", "外部");
+    writeProfileValue(settingsPath(), "综合配置", "更新提示", "真");
+    writeProfileValue(settingsPath(), "综合配置", "更新间隔", "20");
+    page().controls().updateInterval->selectAll();
+    QTest::keyClicks(page().controls().updateInterval, u"30"_s);  // typed, the box not left yet
+    page().reloadUnchanged();
+    ASSERT_TRUE(saveSettings(context));
+    EXPECT_EQ(stored("综合配置", "更新特征"), "外部");
+    EXPECT_EQ(stored("综合配置", "更新提示"), "真");
+    EXPECT_EQ(stored("综合配置", "更新间隔"), "30");
+}
+
 TEST_F(SettingsPageTest, TabbingThroughAValueLeftAsShownWritesNothing) {
     showAgain();
     for (const char* key : {"同时更新店铺数", "成团时限", "更新特征"}) {
@@ -398,6 +412,36 @@ TEST_F(RobotPanelTest, DeletingAsksFirst) {
     panel().controls().drop->click();
     EXPECT_TRUE(listed(0).isEmpty());
     EXPECT_EQ(listRobots(paths())->size(), 0u);
+}
+
+TEST_F(RobotPanelTest, ATestMessageShowsThePlatformsAnswerAndTheNewResult) {
+    const std::string base = folder.startSim();
+    const std::string send = base + "/cgi-bin/webhook/send?key=";
+    ASSERT_TRUE(addRobot(paths(), "值班群", send + "3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14",
+                         RobotKind::kWeCom, "")
+                    .robot);
+    ASSERT_TRUE(addRobot(paths(), "旧群", send + "00000000-0000-0000-0000-000000000000",
+                         RobotKind::kWeCom, "")
+                    .robot);
+    showAgain();
+    int shown = 0;
+    QObject::connect(&panel(), &RobotPanel::checkShown, [&] { ++shown; });
+
+    choose(0);
+    panel().controls().check->click();
+    ASSERT_TRUE(waitUntil([&] { return shown == 1; }, kStateMs));
+    EXPECT_EQ(
+        boxTexts().back(),
+        "机器人 值班群 的回答:\r\nHTTP 200 {\"errcode\":0,\"errmsg\":\"ok\"}\r\n测试消息已送达");
+    EXPECT_TRUE(listed(3).at(0).startsWith(u"成功 ("_s));
+
+    choose(1);
+    panel().controls().check->click();
+    ASSERT_TRUE(waitUntil([&] { return shown == 2; }, kStateMs));
+    EXPECT_NE(boxTexts().back().find("测试消息被拒绝: 93000 invalid webhook url"),
+              std::string::npos);
+    EXPECT_TRUE(listed(3).at(1).startsWith(u"失败: 93000 invalid webhook url"_s));
+    EXPECT_TRUE(panel().controls().check->isEnabled());
 }
 
 }  // namespace
