@@ -17,6 +17,9 @@
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
 // shows its whole text in a tooltip (app/cut_text_tips.h).
 //
+// The page 软件设置 is app/settings_page.h; its interval, feature and sound controls stand here
+// as well, under the names the window state and the program use.
+//
 // The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
 // reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
 #pragma once

@@ -4,7 +4,8 @@
 //
 // A link that no browser takes (the desktop has none, or none for its scheme) is not lost:
 // it goes to the clipboard and a notice says so. Links refused in one go (the batch open of
-// the checked orders) share one notice and stand on the clipboard one a line.
+// the checked orders) share one notice and stand on the clipboard one a line. Local folders
+// (the data folder) open only through openFolder, never through openLink.
 #pragma once
 
 #include <QObject>
