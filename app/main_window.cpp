@@ -26,6 +26,7 @@
 
 #include "app/click_label.h"
 #include "app/cut_text_tips.h"
+#include "app/settings_page.h"
 #include "app/stats_page.h"
 #include "app/time_left_sorting.h"
 #include "app/timed_message_box.h"
@@ -173,15 +174,16 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
     c_.tabs = place(new QTabWidget(this), u"选择夹1", 8, 40, 1248, 488);
     c_.tabs->setDocumentMode(true);
     const char16_t* pageTitles[] = {u"店铺登录", u"待团订单", u"软件设置", u"新增店铺"};
+    c_.settingsPage = new SettingsPage;
     QWidget* pages[4];
     for (int i = 0; i < 4; ++i) {
-        pages[i] = new QWidget;
+        pages[i] = i == 2 ? c_.settingsPage : new QWidget;
         c_.tabs->addTab(pages[i], q(pageTitles[i]));
     }
     c_.tabs->tabBar()->hide();  // the navigation labels switch the pages
     buildShopPage(pages[0]);
     buildOrderPage(pages[1]);
-    buildSettingsPage(pages[2]);
+    takeSettingsControls();
     buildNewShopPage(pages[3]);
     newShopPage_ = pages[3];
     c_.statsPage = new StatsPage;
@@ -291,18 +293,14 @@ void MainWindow::buildOrderPage(QWidget* page) {
     enableTimeLeftSorting(c_.orderList, orderModel_);
 }
 
-void MainWindow::buildSettingsPage(QWidget* page) {
-    label(page, u"透明标签3", 8, 9, 152, 24, q(u"未成团订单更新间隔(/分钟):"));
-    c_.updateInterval = edit(page, u"编辑框_更新间隔", 160, 8, 80, 24);
-    label(page, u"透明标签4", 8, 37, 168, 24, q(u"更新时根据收件特征显示订单:"));
-    c_.updateFeature = edit(page, u"编辑框_设置_更新特征", 170, 36, 80, 24);
-    label(page, u"透明标签5", 264, 35, 376, 24,
-          q(u"注意:收件信息内凡是含有此特征的订单不会被加入到'待团订单'列表内"));
-    c_.updateNotice = place(new QCheckBox(q(u"待成团订单内有新的订单发出提示"), page),
-                            u"选择框_更新提示", 9, 65, 215, 24);
-    c_.soundPreview = linkLabel(
-        place(new ClickLabel(q(u">点此试听提示"), page), u"透明标签_试听提示", 224, 64, 88, 24));
-    connect(c_.soundPreview, &ClickLabel::pressed, this, &MainWindow::soundPreviewPressed);
+void MainWindow::takeSettingsControls() {
+    const SettingsPageControls& page = c_.settingsPage->controls();
+    c_.updateInterval = page.updateInterval;
+    c_.updateFeature = page.updateFeature;
+    c_.updateNotice = page.updateNotice;
+    c_.soundPreview = page.soundPreview;
+    connect(c_.settingsPage, &SettingsPage::soundPreviewPressed, this,
+            &MainWindow::soundPreviewPressed);
 }
 
 void MainWindow::buildNewShopPage(QWidget* page) {

@@ -17,6 +17,9 @@
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
 // shows its whole text in a tooltip (app/cut_text_tips.h).
 //
+// The page 软件设置 is app/settings_page.h; its interval, feature and sound controls stand here
+// as well, under the names the window state and the program use.
+//
 // The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
 // reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
 #pragma once
@@ -47,6 +50,7 @@ class QTreeView;
 namespace veltrane {
 
 class ClickLabel;
+class SettingsPage;
 class StatsPage;
 class TimedMessenger;
 
@@ -82,7 +86,8 @@ struct MainWindowControls {
     QPushButton* showAllOrders;  // 按钮_订单_显示全部
     QPushButton* filterOrders;   // 按钮_订单_筛选
     QTreeView* orderList;        // 超级列表框_订单
-    // page 2 软件设置
+    // page 2 软件设置 (app/settings_page.h), and four of its controls
+    SettingsPage* settingsPage;
     QLineEdit* updateInterval;  // 编辑框_更新间隔
     QLineEdit* updateFeature;   // 编辑框_设置_更新特征
     QCheckBox* updateNotice;    // 选择框_更新提示
@@ -163,7 +168,7 @@ class MainWindow : public QWidget {
     void buildNavigation();
     void buildShopPage(QWidget* page);
     void buildOrderPage(QWidget* page);
-    void buildSettingsPage(QWidget* page);
+    void takeSettingsControls();
     void buildNewShopPage(QWidget* page);
     void buildMenus();
     void buildTray();

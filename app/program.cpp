@@ -4,7 +4,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFocusEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -25,6 +24,7 @@
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
 #include "app/qt_text.h"
+#include "app/settings_page.h"
 #include "app/startup.h"
 #include "app/stats_page.h"
 #include "config/profile_file.h"
@@ -132,7 +132,9 @@ void Program::showDataFolder() {
     const QString line = QStringLiteral(u"数据目录: ") + toQt(dataDirectory_);
     QSystemTrayIcon& tray = window_.trayIcon();
     tray.setToolTip(tray.toolTip() + QLatin1Char('\n') + line);
-    window_.controls().updateInterval->parentWidget()->setToolTip(line);
+    SettingsPage* page = window_.controls().settingsPage;
+    page->setToolTip(line);
+    page->setDataFolder(toQt(dataDirectory_));
 }
 
 bool Program::finish(std::chrono::milliseconds grace) {
@@ -181,8 +183,11 @@ void Program::connectWindow() {
     // A double click anywhere in a list counts, on a row or not.
     c.shopList->viewport()->installEventFilter(this);
     c.orderList->viewport()->installEventFilter(this);
-    c.updateInterval->installEventFilter(this);
+    // The settings page saves what it shows; the folder opens as a link would.
+    c.settingsPage->attach(context_, [this](const QString& folder) { shell_.openFolder(folder); });
     connect(&window_, &MainWindow::closeConfirmed, this, [this] {
+        // What another program stored meanwhile is not written over with an older value.
+        window_.controls().settingsPage->reloadUnchanged();
         if (!saveSettings(context_)) {
             context_.messages.showTimedMessage(TimedMessage{std::string(kSettingsNotSavedText)});
         }
@@ -282,14 +287,6 @@ bool Program::eventFilter(QObject* watched, QEvent* event) {
             // The press before it has made the row under the mouse the current one.
             openCurrentShareLink(context_);
         }
-    }
-    // The lost-focus check of 编辑框_更新间隔 (not when its own context menu takes the focus,
-    // nor again while its notice is up).
-    if (watched == c.updateInterval && event->type() == QEvent::FocusOut &&
-        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason && !checkingInterval_) {
-        checkingInterval_ = true;
-        checkUpdateInterval(context_);
-        checkingInterval_ = false;
     }
     return QObject::eventFilter(watched, event);
 }

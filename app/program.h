@@ -66,7 +66,7 @@ class Program : public QObject {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
-    // The data folder in use, in the tray icon's tip and the settings page's tip.
+    // The data folder in use, in the tray icon's tip and on the settings page (its line and tip).
     void showDataFolder();
     void connectWindow();
     void connectMenus();
@@ -95,7 +95,6 @@ class Program : public QObject {
     // Once a minute: the order list's time left brought up to date between reloads.
     QTimer* timeLeftTimer_ = nullptr;
     std::atomic<bool> captureRunning_{false};
-    bool checkingInterval_ = false;
     bool finished_ = false;
     qr::ErrorHandler previousQrHandler_;
     // Last: its workers are stopped and joined before anything above goes.

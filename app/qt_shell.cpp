@@ -39,6 +39,22 @@ void QtShell::openLink(const std::string& link) {
     });
 }
 
+void QtShell::openFolder(const QString& folder) {
+    onThreadOf(this, [this, folder] {
+        if (opener_(QUrl::fromLocalFile(folder))) {
+            return;
+        }
+        if (QClipboard* clipboard = QGuiApplication::clipboard()) {
+            clipboard->setText(folder);
+        }
+        if (messages_ != nullptr) {
+            messages_->showTimedMessage(TimedMessage{
+                "没有找到可以打开文件夹的程序,路径已复制到剪贴板:\r\n" + fromQt(folder),
+                "打开文件夹", kStyleOk, MessageOwner::kMainWindow});
+        }
+    });
+}
+
 void QtShell::reportUnopened() {
     const QStringList links = std::exchange(unopened_, {});
     if (links.isEmpty()) {

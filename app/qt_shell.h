@@ -4,7 +4,8 @@
 //
 // A link that no browser takes (the desktop has none, or none for its scheme) is not lost:
 // it goes to the clipboard and a notice says so. Links refused in one go (the batch open of
-// the checked orders) share one notice and stand on the clipboard one a line.
+// the checked orders) share one notice and stand on the clipboard one a line. Local folders
+// (the data folder) open only through openFolder, never through openLink.
 #pragma once
 
 #include <QObject>
@@ -31,6 +32,9 @@ class QtShell final : public QObject, public Shell {
     // A link that is not an absolute URL (no scheme) is not handed on.
     void openLink(const std::string& link) override;
     void setClipboardText(const std::string& text) override;
+    // Shows a local folder in the desktop's file manager (the data folder from the settings
+    // page); a folder nothing takes is said in a notice, with its path on the clipboard.
+    void openFolder(const QString& folder);
 
     // Whether `link` would be handed on.
     static bool isOpenable(const QString& link);

@@ -31,6 +31,7 @@
 #include "app/notice_popup.h"
 #include "app/qr_window.h"
 #include "app/qt_text.h"
+#include "app/settings_page.h"
 #include "config/profile_file.h"
 #include "data_folder.h"
 #include "links/share_link.h"
@@ -153,7 +154,8 @@ TEST_F(ProgramTest, StartupFillsTheWindowAndStartsTheTimers) {
     const QString folderLine = u"数据目录: "_s + toQt(folder.gbk());
     EXPECT_EQ(program->window().trayIcon().toolTip(),
               u"点击可以显示运行[Veltrane]\n"_s + folderLine);
-    EXPECT_EQ(c().updateInterval->parentWidget()->toolTip(), folderLine);
+    EXPECT_EQ(c().settingsPage->toolTip(), folderLine);
+    EXPECT_EQ(c().settingsPage->controls().dataFolder->text(), toQt(folder.gbk()));
 }
 
 TEST_F(ProgramTest, TheUpdateButtonBringsTheOrdersAndTheCountersIn) {

@@ -13,6 +13,7 @@
 #include "app/qt_sound.h"
 #include "app/qt_text.h"
 #include "app/timed_message_box.h"
+#include "core/fake_services.h"
 #include "qt_test_env.h"
 #include "resources/embedded_data.h"
 
@@ -146,6 +147,26 @@ TEST(QtShell, ALinkNoBrowserTakesGoesToTheClipboardWithANotice) {
     QApplication::processEvents();
     EXPECT_EQ(testing::visibleMessageBox(), nullptr);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), u"before"_s);
+}
+
+TEST(QtShell, AFolderOpensAsALocalFileOrGoesToTheClipboardWithANotice) {
+    RecordingMessageBox boxes;
+    QList<QUrl> handed;
+    bool managerThere = true;
+    QtShell shell(&boxes, [&](const QUrl& url) {
+        handed << url;
+        return managerThere;
+    });
+    shell.openFolder(u"/home/用户/数据"_s);
+    EXPECT_EQ(handed, QList<QUrl>{QUrl(u"file:///home/用户/数据"_s)});
+    EXPECT_TRUE(boxes.shown().empty());
+
+    managerThere = false;
+    shell.openFolder(u"/home/用户/数据"_s);
+    ASSERT_EQ(boxes.shownTexts(),
+              std::vector<std::string>{
+                  "没有找到可以打开文件夹的程序,路径已复制到剪贴板:\r\n/home/用户/数据"});
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), u"/home/用户/数据"_s);
 }
 
 TEST(TimedMessenger, ShowsTheWorkflowsGbkMessages) {

@@ -32,6 +32,7 @@
 #include "app/qr_sheet.h"
 #include "app/qr_sheet_command.h"
 #include "app/qr_window.h"
+#include "app/settings_page.h"
 #include "app/stats_page.h"
 #include "app/time_left_sorting.h"
 #include "config/login_seal.h"
@@ -43,6 +44,9 @@
 #include "journal/order_journal.h"
 #include "net/shop_capture.h"
 #include "orders/order_list.h"
+#include "push/push_clock.h"
+#include "push/push_paths.h"
+#include "push/robot_admin.h"
 #include "text/charset.h"
 #include "tools/sim/sim_server.h"
 
@@ -193,6 +197,13 @@ int run(const QString& out) {
     writeProfileValue(settings, "综合配置", "更新特征", "测试");
     writeProfileValue(settings, "综合配置", "更新提示", "真");
     registerShops(server, dataDirectory);
+    // A robot of the simulator's, tried once, for the settings page's list.
+    const PushPaths push = pushPathsIn(dataDirectory);
+    addRobot(push, "值班群",
+             base + "/cgi-bin/webhook/send?key=3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14",
+             RobotKind::kWeCom, "");
+    SystemPushClock pushClock;
+    checkRobot(push, "值班群", pushClock, RobotPostOptions{});
     std::vector<std::string> shopNames;
     for (const std::string& name : server.shopNames()) {
         shopNames.push_back(utf8ToGbk(name));
@@ -268,6 +279,10 @@ int run(const QString& out) {
 
         window.navigateTo(Page::kSettings);
         save(&window, out + QStringLiteral("/page2-settings.png"));
+        QPushButton* advanced = c.settingsPage->controls().advancedToggle;
+        advanced->click();
+        save(&window, out + QStringLiteral("/page2-settings-advanced.png"));
+        advanced->click();
 
         bool statsShown = false;
         QObject::connect(c.statsPage, &StatsPage::shown, [&] { statsShown = true; });

@@ -7,8 +7,8 @@
 //
 // The known settings are those of the settings table (config/setting_table.h), in its order;
 // a value is refused, with the table's words, when the program would refuse it, and when it is
-// not valid UTF-8. The program keeps 综合配置 in its window and writes it back when it closes:
-// change that section while the program is not running.
+// not valid UTF-8. A value stored while the program runs shows on its settings page the next
+// time the page is shown.
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,0 +1,448 @@
+// The page 软件设置 on the real window and window state with recording services: a control for
+// every setting of the table, refusals in the table's words with nothing written, values that
+// reach the file one key at a time and values from the file that reach the page, and the robot
+// dialog's refusals.
+#include "app/settings_page.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+
+#include "app/main_window.h"
+#include "app/qt_text.h"
+#include "app/qt_window_state.h"
+#include "app/robot_dialog.h"
+#include "app/robot_editing.h"
+#include "app/robot_panel.h"
+#include "app/timed_message_box.h"
+#include "config/profile_file.h"
+#include "config/settings.h"
+#include "core/data_directory.h"
+#include "core/fake_services.h"
+#include "core/message_codes.h"
+#include "data_folder.h"
+#include "push/push_paths.h"
+#include "qt_test_env.h"
+#include "text/charset.h"
+
+namespace veltrane {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+using testing::DataFolder;
+using testing::waitUntil;
+
+constexpr int kStateMs = 30000;
+
+class SettingsPageTest : public ::testing::Test {
+  protected:
+    SettingsPageTest() : window(messenger), state(window), context(state, fakes.services()) {
+        std::filesystem::create_directories(folder.path() / "db");
+        context.setPaths(makeAppPaths(folder.gbk()));
+        page().attach(context, [this](const QString& opened) { openedFolders << opened; });
+        window.show();
+        window.navigateTo(Page::kSettings);
+    }
+    ~SettingsPageTest() override {
+        context.workers.shutdown();
+        messenger.shutDown();
+    }
+
+    SettingsPage& page() { return *window.controls().settingsPage; }
+    std::string settingsPath() const { return context.settingsPath(); }
+    std::string stored(std::string_view section, std::string_view key) const {
+        return readProfileValue(settingsPath(), section, key, "(none)");
+    }
+    // Leaves the page and comes back to it, as a click on the labels does.
+    void showAgain() {
+        window.navigateTo(Page::kShops);
+        window.navigateTo(Page::kSettings);
+    }
+    static void leave(QWidget* control) {
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(control, &out);
+    }
+    static void type(QLineEdit* edit, const QString& text) {
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        leave(edit);
+    }
+    std::vector<std::string> boxTexts() const { return fakes.messages.shownTexts(); }
+
+    DataFolder folder;
+    TimedMessenger messenger;
+    MainWindow window;
+    QtWindowState state;
+    FakeServices fakes;
+    QStringList openedFolders;
+    AppContext context;  // last: its workers are joined first
+};
+
+// What the table walk types into each line edit: a value the table refuses, with its words
+// exactly, and one it takes.
+struct TypedCase {
+    std::string_view key;
+    QString refused;
+    std::string words;
+    QString taken;
+};
+
+const TypedCase kTyped[] = {
+    {"更新间隔", u"3"_s, "短时间内更新不能过于频繁,必须大于5分钟", u"9"_s},
+    {"同时更新店铺数", u"0"_s, "同时更新店铺数必须是1到32之间的整数(个)", u"4"_s},
+    {"更新特征", QString(10240, u'x'), "更新特征无法保存:不能含有换行,也不能超过10239字节",
+     u"abc"_s},
+    {"成团时限", u"0"_s, "成团时限必须是1到8760之间的整数(小时)", u"48"_s},
+    {"提醒时限", u"2h"_s, "提醒时限必须是0到8760之间的整数(小时)", u"0"_s},
+    {"历史保留天数", u"3651"_s, "历史保留天数必须是1到3650之间的整数(天)", u"30"_s},
+    {"商家后台", u"mms.example.com"_s, "商家后台必须是以 http:// 或 https:// 开头的网址",
+     u"http://127.0.0.1:8080"_s},
+    {"移动商城", u"ftp://m.example.com"_s, "移动商城必须是以 http:// 或 https:// 开头的网址",
+     u"https://m.example.com"_s},
+    {"计数页面", u"https://"_s, "计数页面必须是以 http:// 或 https:// 开头的网址",
+     u"https://count.example.com/c"_s},
+    {"联系作者", u"qq 123"_s, "联系作者必须是以 http:// 或 https:// 开头的网址",
+     u"https://example.com/contact"_s},
+    {"证书文件", u"/no/such/ca.pem"_s, "证书文件必须是一个存在且可以读取的文件", {}},
+};
+
+const std::map<std::string_view, QString> kLegacyNames = {
+    {"更新间隔", u"编辑框_更新间隔"_s},
+    {"更新特征", u"编辑框_设置_更新特征"_s},
+    {"更新提示", u"选择框_更新提示"_s},
+};
+
+QString expectedName(const SettingSpec& spec) {
+    const auto legacy = kLegacyNames.find(spec.key);
+    return legacy != kLegacyNames.end() ? legacy->second : u"设置_"_s + toQt(spec.key);
+}
+
+TEST_F(SettingsPageTest, EverySettingOfTheTableHasAControlThatRefusesInTheTablesWordsAndSaves) {
+    const std::string caFile = folder.gbk() + "/ca.pem";
+    std::ofstream(gbkToPath(caFile)) << "-----BEGIN CERTIFICATE-----\n";
+    page().controls().advancedToggle->click();
+    for (const SettingSpec& spec : settingTable()) {
+        SCOPED_TRACE(gbkToUtf8(spec.key));
+        QWidget* control = page().findChild<QWidget*>(expectedName(spec));
+        ASSERT_NE(control, nullptr);
+        EXPECT_EQ(page().control(spec), control);
+        auto* edit = qobject_cast<QLineEdit*>(control);
+        if (spec.kind == SettingKind::kSwitch) {
+            ASSERT_NE(qobject_cast<QCheckBox*>(control), nullptr);
+            continue;
+        }
+        ASSERT_NE(edit, nullptr);
+        const auto typed = std::find_if(std::begin(kTyped), std::end(kTyped),
+                                        [&](const TypedCase& c) { return c.key == spec.key; });
+        if (typed == std::end(kTyped)) {
+            continue;
+        }
+        const std::string before = folder.bytes("db/设置.cfg");
+        const QString shown = edit->text();
+        fakes.messages.clear();
+        if (typed->refused.size() > 100) {
+            edit->setText(typed->refused);  // as a paste would
+            leave(edit);
+        } else {
+            type(edit, typed->refused);
+        }
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{typed->words});
+        EXPECT_EQ(folder.bytes("db/设置.cfg"), before);
+        EXPECT_EQ(edit->text(), shown);  // the stored value is back
+
+        const QString taken = typed->taken.isNull() ? toQt(caFile) : typed->taken;
+        fakes.messages.clear();
+        type(edit, taken);
+        EXPECT_TRUE(boxTexts().empty());
+        EXPECT_EQ(stored(spec.section, spec.key), fromQt(taken));
+    }
+}
+
+TEST_F(SettingsPageTest, ARefusedIntervalKeepsTheCountdownAndAGoodOneRestartsIt) {
+    QLineEdit* interval = page().controls().updateInterval;
+    type(interval, u"4"_s);
+    EXPECT_EQ(state.text(TextControl::kUpdateInterval), "5");
+    EXPECT_EQ(context.countdownSeconds.load(), 0);
+    type(interval, u"12"_s);
+    EXPECT_EQ(context.countdownSeconds.load(), 720);
+    EXPECT_EQ(state.text(TextControl::kUpdateInterval), "12");
+}
+
+TEST_F(SettingsPageTest, SwitchesAreSavedWhenToggled) {
+    auto* notice = page().findChild<QCheckBox*>(u"选择框_更新提示"_s);
+    auto* desktop = page().findChild<QCheckBox*>(u"设置_新单通知"_s);
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(desktop, nullptr);
+    EXPECT_FALSE(notice->isChecked());
+    EXPECT_TRUE(desktop->isChecked());
+    QTest::mouseClick(notice, Qt::LeftButton, {}, QPoint(6, notice->height() / 2));
+    QTest::mouseClick(desktop, Qt::LeftButton, {}, QPoint(6, desktop->height() / 2));
+    EXPECT_EQ(stored("综合配置", "更新提示"), "真");
+    EXPECT_TRUE(state.updateNoticeChecked());
+    EXPECT_EQ(stored("综合配置", "新单通知"), "假");
+}
+
+TEST_F(SettingsPageTest, ValuesStoredElsewhereShowWhenThePageIsShownAgain) {
+    writeProfileValue(settingsPath(), "综合配置", "成团时限", "72");
+    writeProfileValue(settingsPath(), "综合配置", "更新特征", "外部");
+    writeProfileValue(settingsPath(), "综合配置", "更新提示", "真");
+    writeProfileValue(settingsPath(), "服务地址", "计数页面", "https://count.example.com/c");
+    showAgain();
+    EXPECT_EQ(page().findChild<QLineEdit*>(u"设置_成团时限"_s)->text(), u"72"_s);
+    EXPECT_EQ(page().controls().updateFeature->text(), u"外部"_s);
+    EXPECT_EQ(state.text(TextControl::kUpdateFeature), "外部");
+    EXPECT_TRUE(page().controls().updateNotice->isChecked());
+    EXPECT_TRUE(state.updateNoticeChecked());
+    EXPECT_EQ(page().findChild<QLineEdit*>(u"设置_计数页面"_s)->text(),
+              u"https://count.example.com/c"_s);
+
+    // The window's own save at closing writes its three settings and leaves the others.
+    writeProfileValue(settingsPath(), "综合配置", "提醒时限", "5");
+    ASSERT_TRUE(saveSettings(context));
+    EXPECT_EQ(stored("综合配置", "提醒时限"), "5");
+    EXPECT_EQ(stored("综合配置", "成团时限"), "72");
+    EXPECT_EQ(stored("综合配置", "更新特征"), "外部");
+}
+
+TEST_F(SettingsPageTest, TheSaveAtClosingKeepsWhatAnotherProgramStoredUnlessTheUserChangedIt) {
+    showAgain();
+    writeProfileValue(settingsPath(), "综合配置", "更新特征", "外部");
+    writeProfileValue(settingsPath(), "综合配置", "更新提示", "真");
+    writeProfileValue(settingsPath(), "综合配置", "更新间隔", "20");
+    page().controls().updateInterval->selectAll();
+    QTest::keyClicks(page().controls().updateInterval, u"30"_s);  // typed, the box not left yet
+    page().reloadUnchanged();
+    ASSERT_TRUE(saveSettings(context));
+    EXPECT_EQ(stored("综合配置", "更新特征"), "外部");
+    EXPECT_EQ(stored("综合配置", "更新提示"), "真");
+    EXPECT_EQ(stored("综合配置", "更新间隔"), "30");
+}
+
+TEST_F(SettingsPageTest, TabbingThroughAValueLeftAsShownWritesNothing) {
+    showAgain();
+    for (const char* key : {"同时更新店铺数", "成团时限", "更新特征"}) {
+        leave(page().control(*findSetting("综合配置", key)));
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.file("db/设置.cfg")));
+}
+
+TEST_F(SettingsPageTest, RestoringTheDefaultStoresTheTablesDefault) {
+    writeProfileValue(settingsPath(), "服务地址", "商家后台", "http://127.0.0.1:9");
+    showAgain();
+    page().controls().advancedToggle->click();
+    EXPECT_TRUE(page().controls().advanced->isVisible());
+    page().findChild<QPushButton*>(u"按钮_恢复默认_商家后台"_s)->click();
+    EXPECT_EQ(stored("服务地址", "商家后台"), "https://mms.pinduoduo.com");
+    EXPECT_EQ(page().findChild<QLineEdit*>(u"设置_商家后台"_s)->text(),
+              u"https://mms.pinduoduo.com"_s);
+}
+
+TEST_F(SettingsPageTest, TheCertificateFileIsChosenInAFileDialog) {
+    const std::string caFile = folder.gbk() + "/本机.pem";
+    std::ofstream(gbkToPath(caFile)) << "-----BEGIN CERTIFICATE-----\n";
+    page().setFileAsker([&](const QString&, const QString&) { return toQt(caFile); });
+    page().controls().advancedToggle->click();
+    page().findChild<QPushButton*>(u"按钮_选择_证书文件"_s)->click();
+    EXPECT_EQ(stored("服务地址", "证书文件"), caFile);
+}
+
+TEST_F(SettingsPageTest, TheDataFolderShowsAndOpens) {
+    page().setDataFolder(toQt(folder.gbk()));
+    EXPECT_TRUE(page().controls().dataFolder->isReadOnly());
+    page().controls().openDataFolder->click();
+    EXPECT_EQ(openedFolders, QStringList{toQt(folder.gbk())});
+}
+
+TEST_F(SettingsPageTest, ThePageFitsTheSmallestWindowWithoutScrolling) {
+    page().controls().advancedToggle->click();
+    QScrollArea* scroll = page().controls().scroll;
+    ASSERT_TRUE(waitUntil([&] { return scroll->widget()->isVisible(); }, kStateMs));
+    const auto fits = [&] {
+        const QSize needed = scroll->widget()->minimumSizeHint();
+        return needed.width() <= scroll->viewport()->width() &&
+               needed.height() <= scroll->viewport()->height() &&
+               !scroll->verticalScrollBar()->isVisible() &&
+               !scroll->horizontalScrollBar()->isVisible();
+    };
+    EXPECT_TRUE(waitUntil(fits, kStateMs));  // the layout settles after the page is shown
+
+    // A large font scrolls instead of cutting anything off.
+    QFont large = page().font();
+    large.setPixelSize(30);
+    page().setFont(large);
+    EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }, kStateMs));
+}
+
+// The robots: the dialog of 添加 and 修改, driven as a user would.
+class RobotPanelTest : public SettingsPageTest {
+  protected:
+    RobotPanel& panel() { return *page().controls().robots; }
+    PushPaths paths() const { return pushPathsIn(folder.gbk()); }
+
+    // Clicks `button`, fills the dialog that opens and presses OK; gives the dialog.
+    RobotDialog* submit(QPushButton* button, const QString& name, const QString& address,
+                        int kindIndex, const QString& secret) {
+        RobotDialog* dialog = nullptr;
+        auto connection = QObject::connect(&panel(), &RobotPanel::dialogOpened,
+                                           [&](RobotDialog* opened) { dialog = opened; });
+        button->click();
+        QObject::disconnect(connection);
+        if (dialog == nullptr) {
+            ADD_FAILURE() << "no dialog";
+            return nullptr;
+        }
+        const RobotDialogControls& c = dialog->controls();
+        c.name->setText(name);
+        c.address->setText(address);
+        c.kind->setCurrentIndex(kindIndex);
+        c.secret->setText(secret);
+        c.ok->click();
+        return dialog;
+    }
+    QStringList listed(int column) {
+        QStringList texts;
+        QTreeWidget* list = panel().controls().list;
+        for (int i = 0; i < list->topLevelItemCount(); ++i) {
+            texts << list->topLevelItem(i)->text(column);
+        }
+        return texts;
+    }
+    void choose(int row) {
+        QTreeWidget* list = panel().controls().list;
+        list->setCurrentItem(list->topLevelItem(row));
+    }
+};
+
+const QString kDingTalk = u"https://oapi.dingtalk.com/robot/send?access_token=abcdef0123456789"_s;
+const QString kWeCom =
+    u"https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=12345678-aaaa-bbbb-cccc-0123456789ab"_s;
+
+TEST_F(RobotPanelTest, TheDialogShowsTheRefusalsOfAddRobotAndStoresNothing) {
+    ASSERT_TRUE(addRobot(paths(), "值班群", kWeCom.toStdString(), std::nullopt, "").robot);
+    const std::string before = folder.bytes("db/机器人.cfg");
+    struct Case {
+        QString name, address;
+        int kind;  // 0 自动, 1 企业微信, 2 钉钉, 3 飞书
+        QString secret;
+        std::string words;
+    } cases[] = {
+        {u"新群"_s,
+         u"not an address"_s,
+         0,
+         {},
+         "地址中有空格、中文或控制字符：请粘贴机器人的原始地址"},
+        {u"新群"_s,
+         u"http://oapi.dingtalk.com/robot/send?access_token=ab"_s,
+         0,
+         {},
+         "机器人地址要用 https://：http 会把密钥明文送过网络"},
+        {u"新群"_s, kDingTalk, 0, u"abc123"_s, "钉钉机器人的签名密钥以 SEC 开头"},
+        {u"新群"_s, kDingTalk, 3, {}, "给出的类型与地址不符：这是dingtalk机器人的地址"},
+        {u"值班群"_s, kDingTalk, 0, {}, "已有同名的机器人：先删除它，或换一个名称"},
+        {u""_s, kDingTalk, 0, {}, "机器人名称不能为空"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.words);
+        RobotDialog* dialog = submit(panel().controls().add, c.name, c.address, c.kind, c.secret);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(fromQt(dialog->controls().problem->text()), c.words);
+        EXPECT_TRUE(dialog->isVisible());
+        dialog->reject();
+        EXPECT_EQ(folder.bytes("db/机器人.cfg"), before);
+    }
+    EXPECT_EQ(listed(0), QStringList{u"值班群"_s});
+}
+
+TEST_F(RobotPanelTest, AddedRobotsAreListedMaskedAndAChangeReplacesOnlyWhenAccepted) {
+    RobotDialog* dialog = submit(panel().controls().add, u"售后群"_s, kDingTalk, 0,
+                                 u"SEC0123456789abcdef0123456789"_s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_TRUE(waitUntil([&] { return !dialog->isVisible(); }, kStateMs));
+    ASSERT_TRUE(waitUntil([&] { return listed(0) == QStringList{u"售后群"_s}; }, kStateMs));
+    EXPECT_EQ(listed(1), QStringList{u"钉钉"_s});
+    EXPECT_EQ(listed(2).join(u"|"_s).toStdString(),
+              "https://oapi.dingtalk.com/robot/send?access_token=abcd****6789");
+    EXPECT_EQ(listed(3), QStringList{u"未发送"_s});
+
+    // A refused change keeps the robot as it was.
+    choose(0);
+    dialog = submit(panel().controls().edit, u"售后群"_s, {}, 2, u"abc"_s);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(fromQt(dialog->controls().problem->text()), "钉钉机器人的签名密钥以 SEC 开头");
+    dialog->reject();
+    const auto robots = listRobots(paths());
+    ASSERT_TRUE(robots && robots->size() == 1);
+    EXPECT_EQ(robots->front().name, "售后群");
+    EXPECT_EQ(robots->front().kind, RobotKind::kDingTalk);
+    EXPECT_EQ(robots->front().maskedSecret, "SEC0****6789");
+
+    // An accepted change under a new name keeps the address and secret left empty.
+    choose(0);
+    dialog = submit(panel().controls().edit, u"客服群"_s, {}, 0, {});
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->controls().problem->text(), u""_s);
+    ASSERT_TRUE(waitUntil([&] { return listed(0) == QStringList{u"客服群"_s}; }, kStateMs));
+    const auto changed = listRobots(paths());
+    ASSERT_TRUE(changed && changed->size() == 1);
+    EXPECT_EQ(changed->front().maskedAddress, robots->front().maskedAddress);
+    EXPECT_EQ(changed->front().maskedSecret, "SEC0****6789");
+}
+
+TEST_F(RobotPanelTest, DeletingAsksFirst) {
+    ASSERT_TRUE(addRobot(paths(), "值班群", kWeCom.toStdString(), std::nullopt, "").robot);
+    showAgain();
+    choose(0);
+    panel().controls().drop->click();  // the question times out: declined
+    EXPECT_EQ(fakes.messages.shown().back().style, kStyleYesNoWarning);
+    EXPECT_EQ(listed(0), QStringList{u"值班群"_s});
+    fakes.messages.queueAnswer(kResultYes);
+    panel().controls().drop->click();
+    EXPECT_TRUE(listed(0).isEmpty());
+    EXPECT_EQ(listRobots(paths())->size(), 0u);
+}
+
+TEST_F(RobotPanelTest, ATestMessageShowsThePlatformsAnswerAndTheNewResult) {
+    const std::string base = folder.startSim();
+    const std::string send = base + "/cgi-bin/webhook/send?key=";
+    ASSERT_TRUE(addRobot(paths(), "值班群", send + "3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14",
+                         RobotKind::kWeCom, "")
+                    .robot);
+    ASSERT_TRUE(addRobot(paths(), "旧群", send + "00000000-0000-0000-0000-000000000000",
+                         RobotKind::kWeCom, "")
+                    .robot);
+    showAgain();
+    int shown = 0;
+    QObject::connect(&panel(), &RobotPanel::checkShown, [&] { ++shown; });
+
+    choose(0);
+    panel().controls().check->click();
+    ASSERT_TRUE(waitUntil([&] { return shown == 1; }, kStateMs));
+    EXPECT_EQ(
+        boxTexts().back(),
+        "机器人 值班群 的回答:\r\nHTTP 200 {\"errcode\":0,\"errmsg\":\"ok\"}\r\n测试消息已送达");
+    EXPECT_TRUE(listed(3).at(0).startsWith(u"成功 ("_s));
+
+    choose(1);
+    panel().controls().check->click();
+    ASSERT_TRUE(waitUntil([&] { return shown == 2; }, kStateMs));
+    EXPECT_NE(boxTexts().back().find("测试消息被拒绝: 93000 invalid webhook url"),
+              std::string::npos);
+    EXPECT_TRUE(listed(3).at(1).startsWith(u"失败: 93000 invalid webhook url"_s));
+    EXPECT_TRUE(panel().controls().check->isEnabled());
+}
+
+}  // namespace
+}  // namespace veltrane
