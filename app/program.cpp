@@ -51,10 +51,6 @@ namespace {
 constexpr int kFolderFailedExitCode = 1;
 constexpr int kTimeLeftRefreshMs = 60 * 1000;
 
-// The author-contact link may be replaced in the settings file: 服务地址/联系作者.
-constexpr std::string_view kAddressSection = "服务地址";
-constexpr std::string_view kContactKey = "联系作者";
-
 bool onGuiThread() {
     return QThread::currentThread() == QCoreApplication::instance()->thread();
 }
@@ -114,9 +110,9 @@ void Program::start() {
     window_.controls().statsPage->setJournalPath(orderJournalPath(makeAppPaths(dataDirectory_)));
     const ServiceAddresses addresses = loadServiceAddresses(settingsPath);
     state_.setText(TextControl::kAddressBar, homeUrl(addresses.backOffice));
-    const std::string contact = readProfileValue(settingsPath, kAddressSection, kContactKey);
-    if (!contact.empty()) {
-        window_.setContactLink(toQt(contact));
+    // The author-contact link may be replaced in the settings file: 服务地址/联系作者.
+    if (!addresses.contact.empty()) {
+        window_.setContactLink(toQt(addresses.contact));
     }
     showDataFolder();
     window_.show();

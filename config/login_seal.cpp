@@ -104,6 +104,10 @@ std::string unsealLoginCache(std::string_view sealed, std::string_view key) {
     return plain;
 }
 
+std::string loginCacheKey(const ProfileDocument& settings) {
+    return settings.value(kLoginCacheKeySection, kLoginCacheKeyName, kDefaultLoginCacheKey);
+}
+
 std::string loginCacheKey(std::string_view settingsPath) {
     return readProfileValue(settingsPath, kLoginCacheKeySection, kLoginCacheKeyName,
                             kDefaultLoginCacheKey);

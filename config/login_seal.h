@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "config/profile_document.h"
+
 namespace veltrane {
 
 // Where the login-cache key lives: key "登录缓存密钥" of section "综合配置" of the settings file,
@@ -32,5 +34,6 @@ std::string unsealLoginCache(std::string_view sealed, std::string_view key);
 // The login-cache key stored in the settings file at `settingsPath` (GBK), or
 // kDefaultLoginCacheKey when the file or the key is missing.
 std::string loginCacheKey(std::string_view settingsPath);
+std::string loginCacheKey(const ProfileDocument& settings);
 
 }  // namespace veltrane

@@ -1,5 +1,7 @@
-// The settings of the order alerts, section "综合配置" of 设置.cfg, read from the file whenever
-// they are used (the settings page has no controls for them; the file is edited by hand):
+// The settings of the order alerts, section "综合配置" of 设置.cfg (set on the settings page or
+// with `veltrane-tool config`, config/setting_table.h). An update takes them from the settings
+// it read at its start (config/settings_snapshot.h); the order list's once-a-minute recount
+// and the commands read the file when they need them:
 //
 //   key       text                      default  meaning
 //   成团时限  whole hours                24       a group that has not filled this long after

@@ -5,18 +5,28 @@
 #include <string>
 
 #include "config/profile_file.h"
+#include "config/profile_syntax.h"
+#include "config/settings_snapshot.h"
 #include "core/decimal_value.h"
 
 namespace veltrane {
 
-int parallelShopCount(std::string_view settingsPath) {
-    const std::string text = readProfileValue(settingsPath, kSettingsSection, kParallelShopsKey);
+int parallelShopCount(const ProfileDocument& settings) {
+    const std::string text = settings.value(kSettingsSection, kParallelShopsKey);
     const std::int64_t value = decimalValue(text);
     if (text.empty() || value < 1) {
         return kDefaultParallelShops;
     }
     return static_cast<int>(std::min<std::int64_t>(value, kMaxParallelShops));
 }
+
+int parallelShopCount(std::string_view settingsPath) {
+    if (isBlankName(settingsPath)) {
+        return kDefaultParallelShops;
+    }
+    return parallelShopCount(ProfileDocument::load(settingsPath));
+}
+
 namespace {
 
 constexpr std::string_view kTicked = "真";
@@ -73,12 +83,10 @@ void loadSettings(AppContext& context) {
         return;
     }
     const ProfileDocument settings = ProfileDocument::load(path);
-    context.window.setText(TextControl::kUpdateInterval,
-                           settings.value(kSettingsSection, kIntervalKey, "5"));
-    context.window.setText(TextControl::kUpdateFeature,
-                           settings.value(kSettingsSection, kFeatureKey));
-    context.window.setUpdateNoticeChecked(settings.value(kSettingsSection, kNoticeKey, kUnticked) !=
-                                          kUnticked);
+    const SettingsSnapshot snapshot = settingsSnapshot(settings);
+    context.window.setText(TextControl::kUpdateInterval, snapshot.interval);
+    context.window.setText(TextControl::kUpdateFeature, snapshot.feature);
+    context.window.setUpdateNoticeChecked(snapshot.updateNotice);
     const std::vector<int> widths =
         orderColumnWidthsOf(settings.value(kSettingsSection, kOrderColumnWidthsKey));
     if (!widths.empty()) {

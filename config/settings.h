@@ -1,7 +1,9 @@
 // The settings page and its file 设置.cfg, section "综合配置": the update interval, the
 // receiver feature and the new-order notice, and beside them the order list's column widths
 // as the user left them. The window's controls are the working copy; the file is read once at
-// start and written at fixed moments.
+// start and written at fixed moments. The file's other settings (config/setting_table.h lists
+// every one) an update or check reads once at its start into a snapshot
+// (config/settings_snapshot.h) and hands down.
 //
 // Every call does nothing while the context's paths are not set yet (before the start-up has
 // laid out the data directory).
@@ -11,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "config/profile_document.h"
 #include "config/update_interval.h"
 #include "core/app_context.h"
 
@@ -28,12 +31,14 @@ inline constexpr std::string_view kOrderColumnWidthsKey = "订单列宽";
 std::vector<int> orderColumnWidthsOf(std::string_view text);  // empty: unusable
 std::string orderColumnWidthsText(const std::vector<int>& widths);
 
-// How many shops an order update or online check works on at once: default 6, at least 1,
-// at most kMaxParallelShops. Not on the settings page; read from the file at each run.
+// How many shops an order update or online check works on at once: default 6 (also when
+// the value is empty or below 1), more than kMaxParallelShops counts as kMaxParallelShops.
+// A run takes it from the settings it read at its start (config/settings_snapshot.h).
 inline constexpr std::string_view kParallelShopsKey = "同时更新店铺数";
 inline constexpr int kDefaultParallelShops = 6;
 inline constexpr int kMaxParallelShops = 32;
-int parallelShopCount(std::string_view settingsPath);
+int parallelShopCount(const ProfileDocument& settings);
+int parallelShopCount(std::string_view settingsPath);  // reads the file
 
 // Shown when the settings a user changed could not be written (interval check, closing).
 inline constexpr std::string_view kSettingsNotSavedText = "设置无法保存!请检查数据文件夹";

@@ -110,6 +110,10 @@ ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEnt
 }
 
 void reloadShopList(AppContext& context) {
+    reloadShopList(context, loginCacheKey(context.settingsPath()));
+}
+
+void reloadShopList(AppContext& context, std::string_view key) {
     const AppPaths paths = context.paths();
     if (!paths.ready()) {
         return;
@@ -120,7 +124,6 @@ void reloadShopList(AppContext& context) {
     // Under the registry's lock, which also clears away what killed writes left behind.
     const ProfileDocument registry = withProfileLock(
         paths.shopRegistryPath, [&] { return ProfileDocument::load(paths.shopRegistryPath); });
-    const std::string key = loginCacheKey(paths.settingsPath);
     std::vector<ShopRow> rows;
     int valid = 0;
     for (const std::string& name : registry.sectionNames()) {

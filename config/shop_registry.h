@@ -80,8 +80,10 @@ LoginBoundWrite writeIfLoginUnchanged(
 // Rebuilds the shop list and the label "店铺登录[valid/rows]" from the registry, after saving
 // the settings. The whole reload holds locks.shopListReload, and the list is replaced in
 // one step. valid counts the rows whose column 5 is not "登录已失效". Rows carry the stored
-// login whole, whatever its length. The registry is read under its ProfileLock.
+// login whole, whatever its length. The registry is read under its ProfileLock. A run hands
+// in the login-cache key it read at its start; otherwise the settings file gives it.
 void reloadShopList(AppContext& context);
+void reloadShopList(AppContext& context, std::string_view loginKey);
 
 // Menu "删除选择店铺": asks "是否删除选中店铺？"; on Yes deletes the section of the row that was
 // selected when the command started (nothing when no row was) and reloads the list.

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <stop_token>
 #include <string>
@@ -34,6 +35,7 @@
 namespace veltrane {
 
 struct UpdateReport;  // orders/update_report.h
+class TrustStores;    // net/http_session.h
 
 // The data directory and the three data files in it (GBK texts). All empty until the
 // start-up has laid out the data directory (core/data_directory.h builds them).
@@ -133,6 +135,19 @@ class AppContext {
         return afterUpdate_;
     }
 
+    // The certificate trust stores this context's requests share, kept as long as the context,
+    // so that a long-lived process (the window, the watcher) loads the system's authorities
+    // and the 证书文件 once and not once per run. The first caller's `make` makes them; the
+    // context only keeps them (net/context_trust.h is the way to them).
+    using TrustStoresMaker = std::shared_ptr<TrustStores> (*)();
+    std::shared_ptr<TrustStores> trustStores(TrustStoresMaker make) {
+        std::lock_guard lock(trustStoresMutex_);
+        if (trustStores_ == nullptr) {
+            trustStores_ = make();
+        }
+        return trustStores_;
+    }
+
     AppLocks locks;
 
   private:
@@ -142,6 +157,8 @@ class AppContext {
     std::unordered_set<std::string> newOrderNumbers_;
     mutable std::mutex afterUpdateMutex_;
     AfterUpdate afterUpdate_;
+    std::mutex trustStoresMutex_;
+    std::shared_ptr<TrustStores> trustStores_;
 
   public:
     // Worker threads of updates and online checks. Declared last, so it is destroyed

@@ -1,5 +1,7 @@
 #include "links/share_link.h"
 
+#include <utility>
+
 #include "config/shop_registry.h"
 #include "net/service_addresses.h"
 
@@ -21,7 +23,10 @@ std::string shareLinkFor(std::string_view storefront, std::string_view shopId,
 }
 
 ShareLinkBuilder::ShareLinkBuilder(const AppContext& context)
-    : storefront_(loadServiceAddresses(context.settingsPath()).storefront),
+    : ShareLinkBuilder(context, loadServiceAddresses(context.settingsPath()).storefront) {}
+
+ShareLinkBuilder::ShareLinkBuilder(const AppContext& context, std::string storefront)
+    : storefront_(std::move(storefront)),
       registry_(ProfileDocument::load(context.shopRegistryPath())) {}
 
 std::string ShareLinkBuilder::linkOf(const OrderRow& row) const {

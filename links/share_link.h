@@ -19,10 +19,12 @@ namespace veltrane {
 std::string shareLinkFor(std::string_view storefront, std::string_view shopId,
                          std::string_view groupId);
 
-// Builds the links of order rows against one read of 店铺.cfg and the settings.
+// Builds the links of order rows against one read of 店铺.cfg and the settings (or the
+// storefront address of settings already read).
 class ShareLinkBuilder {
   public:
     explicit ShareLinkBuilder(const AppContext& context);
+    ShareLinkBuilder(const AppContext& context, std::string storefront);
 
     // The link of a row (a missing row, shop or id gives empty values in the link).
     std::string linkOf(const OrderRow& row) const;

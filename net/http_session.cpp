@@ -5,9 +5,13 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "text/charset.h"
 
@@ -37,53 +41,116 @@ int addPemFile(X509_STORE* store, const std::string& path) {
     return added;
 }
 
-// The system's authorities: the bundle libcurl was built to use, else OpenSSL's default
-// places; then those of the certificate file.
-TrustStores::Entry loadTrustStore(const char* bundle, const std::string& caFile) {
+// What a store was loaded from, as a stat sees it: a change of any part means another file.
+struct FileStamp {
+    std::filesystem::path path;
+    bool exists = false;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type modified{};
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp stampOf(const std::filesystem::path& path) {
+    FileStamp stamp{path};
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    if (error) {
+        return stamp;
+    }
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
+    if (error) {
+        return stamp;
+    }
+    stamp.exists = true;
+    stamp.size = size;
+    stamp.modified = modified;
+    return stamp;
+}
+
+bool unchanged(const std::vector<FileStamp>& stamps) {
+    return std::all_of(stamps.begin(), stamps.end(),
+                       [](const FileStamp& stamp) { return stampOf(stamp.path) == stamp; });
+}
+
+X509_STORE* newTrustStore(const char* bundle, const std::string& caFile, bool& usable) {
     X509_STORE* store = X509_STORE_new();
     if (store == nullptr) {
-        return {};
+        return nullptr;
     }
     if (bundle == nullptr || X509_STORE_load_file(store, bundle) != 1) {
         X509_STORE_set_default_paths(store);
     }
     ERR_clear_error();
-    const bool usable = caFile.empty() || addPemFile(store, gbkToPath(caFile).string()) > 0;
-    return {store, usable};
+    usable = caFile.empty() || addPemFile(store, gbkToPath(caFile).string()) > 0;
+    return store;
+}
+
+// A loaded store and the files it came from.
+struct LoadedStore {
+    TrustStores::Entry entry;
+    std::vector<FileStamp> files;
+};
+
+// The system's authorities: the bundle libcurl was built to use, else OpenSSL's default
+// places; then those of the certificate file. The files are stamped before they are read, so
+// a change while loading shows at the next check.
+LoadedStore loadTrustStore(const char* bundle, const std::string& caFile) {
+    LoadedStore loaded;
+    loaded.files.push_back(stampOf(bundle != nullptr ? bundle : X509_get_default_cert_file()));
+    if (!caFile.empty()) {
+        loaded.files.push_back(stampOf(gbkToPath(caFile)));
+    }
+    bool usable = true;
+    X509_STORE* store = newTrustStore(bundle, caFile, usable);
+    if (store != nullptr) {
+        loaded.entry.store.reset(store, X509_STORE_free);
+        loaded.entry.caFileUsable = usable;
+    }
+    return loaded;
 }
 
 }  // namespace
 
 struct TrustStores::Impl {
-    std::mutex mutex;
-    std::map<std::string, Entry, std::less<>> stores;
+    mutable std::mutex mutex;
+    std::map<std::string, LoadedStore, std::less<>> stores;
+    int loads = 0;
 };
 
 TrustStores::TrustStores() : impl_(std::make_unique<Impl>()) {}
 
-TrustStores::~TrustStores() {
-    for (auto& [file, entry] : impl_->stores) {
-        X509_STORE_free(entry.store);
-    }
-}
+TrustStores::~TrustStores() = default;
 
 TrustStores::Entry TrustStores::store(std::string_view caFile, const char* bundle) {
     std::lock_guard lock(impl_->mutex);
     const auto found = impl_->stores.find(caFile);
     if (found != impl_->stores.end()) {
-        return found->second;
+        return found->second.entry;
     }
-    const Entry entry = loadTrustStore(bundle, std::string(caFile));
+    LoadedStore loaded = loadTrustStore(bundle, std::string(caFile));
+    ++impl_->loads;
+    const Entry entry = loaded.entry;
     if (entry.store != nullptr) {
-        impl_->stores.emplace(std::string(caFile), entry);
+        impl_->stores.emplace(std::string(caFile), std::move(loaded));
     }
     return entry;
+}
+
+void TrustStores::forgetChanged() {
+    std::lock_guard lock(impl_->mutex);
+    std::erase_if(impl_->stores, [](const auto& item) { return !unchanged(item.second.files); });
+}
+
+int TrustStores::loads() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->loads;
 }
 
 struct HttpSession::Impl {
     CURL* handle = nullptr;
     std::string caFile;
     std::shared_ptr<TrustStores> trustStores;
+    std::optional<TrustStores::Entry> taken;  // the store of caFile, once taken
 
     TrustStores::Entry entry();
     void drop() {
@@ -91,6 +158,7 @@ struct HttpSession::Impl {
             curl_easy_cleanup(handle);
             handle = nullptr;
         }
+        taken.reset();
     }
 };
 
@@ -121,15 +189,22 @@ CURL* HttpSession::freshHandle(std::string_view caFile) {
 }
 
 TrustStores::Entry HttpSession::Impl::entry() {
+    if (taken) {
+        return *taken;
+    }
     char* bundle = nullptr;
     if (handle == nullptr || curl_easy_getinfo(handle, CURLINFO_CAINFO, &bundle) != CURLE_OK) {
         bundle = nullptr;
     }
-    return trustStores->store(caFile, bundle);
+    const TrustStores::Entry entry = trustStores->store(caFile, bundle);
+    if (entry.store != nullptr) {
+        taken = entry;
+    }
+    return entry;
 }
 
 X509_STORE* HttpSession::trustStore() {
-    return impl_->entry().store;
+    return impl_->entry().store.get();
 }
 
 bool HttpSession::caFileUsable() {

@@ -5,9 +5,10 @@
 #include <vector>
 
 #include "config/login_seal.h"
-#include "config/settings.h"
+#include "config/settings_snapshot.h"
 #include "config/shop_registry.h"
 #include "core/exclusive_run.h"
+#include "net/context_trust.h"
 #include "net/mall_info.h"
 #include "net/parallel_shops.h"
 #include "net/service_addresses.h"
@@ -62,18 +63,20 @@ void runClaimedCheck(AppContext& context, std::stop_token stop, CheckReport& rep
         return;  // before the start-up has laid out the data folder
     }
     context.window.setEnabled(Button::kCheckOnline, false);
-    const ServiceAddresses addresses = loadServiceAddresses(context.settingsPath());
-    const std::string key = loginCacheKey(context.settingsPath());
+    const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
+    const ServiceAddresses& addresses = settings.addresses;
+    const std::string& key = settings.loginCacheKey;
     const std::string registryPath = context.shopRegistryPath();
     const std::vector<ShopRow> rows = context.window.shopRows();
     std::vector<LoginState> states(rows.size(), LoginState::kUnknown);
-    forEachShopInParallel(static_cast<int>(rows.size()), parallelShopCount(context.settingsPath()),
-                          stop, [&](int i, HttpSession& session, std::stop_token token) {
-                              states[static_cast<std::size_t>(i)] =
-                                  checkOneShop(addresses, key, rows[static_cast<std::size_t>(i)],
-                                               session, token);
-                              pumpPendingInput();
-                          });
+    forEachShopInParallel(
+        static_cast<int>(rows.size()), settings.parallelShops, stop,
+        [&](int i, HttpSession& session, std::stop_token token) {
+            states[static_cast<std::size_t>(i)] =
+                checkOneShop(addresses, key, rows[static_cast<std::size_t>(i)], session, token);
+            pumpPendingInput();
+        },
+        contextTrustStores(context));
     // The outcomes in shop-list order, each shop's written once, on this thread.
     for (int i = 0; i < static_cast<int>(rows.size()) && !stop.stop_requested(); ++i) {
         const LoginState state = states[static_cast<std::size_t>(i)];
@@ -94,7 +97,7 @@ void runClaimedCheck(AppContext& context, std::stop_token stop, CheckReport& rep
         }
     }
     context.window.setEnabled(Button::kCheckOnline, true);
-    reloadShopList(context);
+    reloadShopList(context, key);
 }
 
 }  // namespace

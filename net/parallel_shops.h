@@ -1,6 +1,7 @@
 // Work on many shops at once: up to N worker threads, each with its own HttpSession (its own
-// connection; one trust store loaded for all of them), take the shops in list order, one shop at a
-// time each; the requests of one shop stay on one worker, one after another.
+// connection; the trust stores the caller hands in shared by all of them), take the shops in
+// list order, one shop at a time each; the requests of one shop stay on one worker, one after
+// another.
 //
 // A shop's work that ends in an exception is that shop's failure, never the process's end: the
 // exception is caught on the worker, the worker goes on with the next shop, and the caller gets
@@ -8,6 +9,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -28,11 +30,15 @@ struct ShopWorkFault {
 // is handed out; the token passed to work is triggered as well, so running requests end
 // within about a second.
 //
+// The sessions take their trust stores from `trustStores` (null: a TrustStores of this call's
+// own, loaded afresh).
+//
 // Returns, in index order, the shops whose work threw (whatever it wrote before the throw is
 // the caller's to distrust) and, unless a stop was requested, the shops no worker could take
 // (no thread or session could be made). Every other index ran its work to the end.
 std::vector<ShopWorkFault> forEachShopInParallel(
     int count, int workers, std::stop_token stop,
-    const std::function<void(int, HttpSession&, std::stop_token)>& work);
+    const std::function<void(int, HttpSession&, std::stop_token)>& work,
+    std::shared_ptr<TrustStores> trustStores = nullptr);
 
 }  // namespace veltrane

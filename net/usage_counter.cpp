@@ -1,6 +1,8 @@
 #include "net/usage_counter.h"
 
+#include "net/context_trust.h"
 #include "net/http_request.h"
+#include "net/http_session.h"
 #include "net/service_addresses.h"
 #include "text/text_cut.h"
 #include "text/url_decode.h"
@@ -16,12 +18,17 @@ std::string usageCounterText(std::string_view decodedPage) {
 }
 
 void refreshUsageCounter(AppContext& context) {
-    const ServiceAddresses addresses = loadServiceAddresses(context.settingsPath());
+    refreshUsageCounter(context, loadServiceAddresses(context.settingsPath()));
+}
+
+void refreshUsageCounter(AppContext& context, const ServiceAddresses& addresses) {
     const std::string url = counterPageUrl(addresses.counterPage);
     std::string page;
     if (!url.empty()) {
+        HttpSession session(contextTrustStores(context));
         HttpRequestOptions options;
         options.caFile = addresses.caFile;
+        options.session = &session;
         page = urlDecode(httpRequest(url, options), true);
     }
     context.window.setText(TextControl::kUsageCounter, usageCounterText(page));

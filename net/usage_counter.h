@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/address_settings.h"
 #include "core/app_context.h"
 
 namespace veltrane {
@@ -18,7 +19,9 @@ std::string usageCounterText(std::string_view decodedPage);
 
 // Fetches the counter page (设置.cfg, 服务地址/计数页面; every fetch counts one visit) and sets
 // the label. No address, a failed request or a page without a count give the failure text.
-// Runs on the calling thread.
+// Runs on the calling thread, with the context's trust stores. A run hands in the addresses it
+// read at its start; otherwise the settings file gives them.
 void refreshUsageCounter(AppContext& context);
+void refreshUsageCounter(AppContext& context, const ServiceAddresses& addresses);
 
 }  // namespace veltrane

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "config/order_alerts.h"
-
 namespace veltrane {
 
 namespace {
@@ -35,7 +33,7 @@ std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& nu
     return found;
 }
 
-std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
+std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
                               const std::unordered_set<std::string>& numbersBefore,
                               const std::vector<OrderRecord>& stored,
                               const std::unordered_set<std::string>& carriedOver,
@@ -51,7 +49,7 @@ std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
         numbers.insert(record.orderSn);
     }
     context.setNewOrderNumbers(std::move(numbers));
-    if (!found.empty() && loadOrderAlertSettings(context.settingsPath()).notifyNewOrders) {
+    if (!found.empty() && notify) {
         notifier.notify(std::string(kNewOrderNoticeTitle), newOrderNoticeText(found));
     }
     return found.size();

@@ -32,9 +32,9 @@ std::string goodsName(std::string_view goods);
 // After an update has written `stored` to the store: the new orders (findNewOrders, and of
 // those only the numbers in `neverSeen` when the journal gave them) become the context's
 // newOrderNumbers, marked in the list until the next update, and when there are any and
-// 新单通知 is on (settings) `notifier` shows kNewOrderNoticeTitle with newOrderNoticeText.
-// Gives the number of new orders.
-std::size_t announceNewOrders(AppContext& context, Notifier& notifier,
+// `notify` (新单通知 of the update's settings) `notifier` shows kNewOrderNoticeTitle with
+// newOrderNoticeText. Gives the number of new orders.
+std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
                               const std::unordered_set<std::string>& numbersBefore,
                               const std::vector<OrderRecord>& stored,
                               const std::unordered_set<std::string>& carriedOver,

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "config/settings_snapshot.h"
 #include "config/shop_registry.h"
 #include "core/decimal_value.h"
 #include "core/message_codes.h"
@@ -117,8 +118,9 @@ std::string chosenGoods(const WindowState& window) {
 }
 
 // narrowOrderList with the reload lock held, over the listed orders `listed` (which become the
-// window's listed orders).
-void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed) {
+// window's listed orders), their time left under `limits`.
+void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed,
+                      const GroupTimeLimits& limits) {
     WindowState& window = context.window;
     const std::vector<OrderRow> shown = window.orderRows();
     const std::optional<OrderRow> current = window.orderRow(window.currentOrderRow());
@@ -127,7 +129,6 @@ void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed) {
         marks.insert_or_assign(row.orderNumber, row.checked);
     }
     const OrderFilter filter = window.orderFilter();
-    const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
     const std::int64_t now = context.clock.unixTime();
     std::vector<OrderRow> narrowed;
     int currentRow = -1;
@@ -208,7 +209,14 @@ void reloadOrderList(AppContext& context) {
     if (!context.paths().ready()) {
         return;  // before the start-up has laid out the data folder
     }
-    refreshUsageCounter(context);
+    reloadOrderList(context, loadSettingsSnapshot(context.settingsPath()));
+}
+
+void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
+    if (!context.paths().ready()) {
+        return;  // before the start-up has laid out the data folder
+    }
+    refreshUsageCounter(context, settings.addresses);
     std::lock_guard reload(context.locks.orderListReload);
     WindowState& window = context.window;
     window.setOrderRows({});
@@ -234,10 +242,10 @@ void reloadOrderList(AppContext& context) {
     recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);
 
     showGoods(window, comboItems(listed.goods));
-    showNarrowedRows(context, std::move(listed.rows));
+    showNarrowedRows(context, std::move(listed.rows), timeLimitsOf(settings.alerts));
     window.setEnabled(Button::kShowAllOrders, true);
     soundNewOrderNotice(context);
-    reloadShopList(context);
+    reloadShopList(context, settings.loginCacheKey);
 }
 
 void takeChosenGoods(WindowState& window) {
@@ -253,7 +261,8 @@ void takeOrderFilterText(WindowState& window) {
 
 void narrowOrderList(AppContext& context) {
     std::lock_guard reload(context.locks.orderListReload);
-    showNarrowedRows(context, context.window.listedOrderRows());
+    showNarrowedRows(context, context.window.listedOrderRows(),
+                     groupTimeLimits(context.settingsPath()));
 }
 
 bool startOrderListReload(AppContext& context) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "config/settings_snapshot.h"
 #include "core/app_context.h"
 #include "core/window_state.h"
 #include "orders/order_record.h"
@@ -46,8 +47,10 @@ bool orderRowPasses(const OrderRow& row, const OrderFilter& filter);
 // it; otherwise the filter drops it and the combo shows kAllGoodsItem. Reloads never interleave
 // (locks.orderListReload) and wait for a running store span. A store that cannot be opened
 // leaves both lists and the combo empty, shows a notice and changes nothing else. Does
-// nothing while the context's paths are not set.
+// nothing while the context's paths are not set. The settings it uses (the counter page, the
+// time limits, the login-cache key) are read from 设置.cfg once, or handed in by an update.
 void reloadOrderList(AppContext& context);
+void reloadOrderList(AppContext& context, const SettingsSnapshot& settings);
 
 // 组合框_筛选商品 chosen: the window's filter takes the chosen goods (the top entry: every goods).
 // Only the window state changes; narrowOrderList shows the result. Never waits.

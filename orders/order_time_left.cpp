@@ -2,13 +2,14 @@
 
 #include <mutex>
 
-#include "config/order_alerts.h"
-
 namespace veltrane {
 
-GroupTimeLimits groupTimeLimits(std::string_view settingsPath) {
-    const OrderAlertSettings alerts = loadOrderAlertSettings(settingsPath);
+GroupTimeLimits timeLimitsOf(const OrderAlertSettings& alerts) {
     return GroupTimeLimits{alerts.groupHours, alerts.warnHours};
+}
+
+GroupTimeLimits groupTimeLimits(std::string_view settingsPath) {
+    return timeLimitsOf(loadOrderAlertSettings(settingsPath));
 }
 
 bool applyTimeLeft(OrderRow& row, std::int64_t nowUnix, const GroupTimeLimits& limits) {

@@ -6,14 +6,17 @@
 #include <cstdint>
 #include <string_view>
 
+#include "config/order_alerts.h"
 #include "core/app_context.h"
 #include "core/window_state.h"
 #include "orders/time_left.h"
 
 namespace veltrane {
 
-// The limits of the settings file (成团时限, 提醒时限; config/order_alerts.h).
+// The limits of the settings file (成团时限, 提醒时限; config/order_alerts.h), read afresh, or
+// of settings already read.
 GroupTimeLimits groupTimeLimits(std::string_view settingsPath);
+GroupTimeLimits timeLimitsOf(const OrderAlertSettings& alerts);
 
 // Sets the row's timeLeft, secondsLeft, warn and expired from its placedAt at `nowUnix`.
 // Gives whether any of them changed.

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "config/login_seal.h"
-#include "config/settings.h"
+#include "config/settings_snapshot.h"
 #include "core/exclusive_run.h"
+#include "net/context_trust.h"
 #include "net/http_request.h"
 #include "net/parallel_shops.h"
 #include "net/service_addresses.h"
@@ -224,18 +225,18 @@ std::string progressText(int shopsDone, int shopCount, long long orders) {
 
 // Fan out: every shop fetched on the update's workers, a slot per shop. Work that broke off
 // (a fault) is not trusted: the shop keeps its stored orders.
-std::vector<ShopFetch> fetchAllShops(AppContext& context, const OrderFetcher& fetcher,
-                                     const std::vector<ShopRow>& shops, std::stop_token stop,
-                                     const UpdateProgressObserver& observer) {
+std::vector<ShopFetch> fetchAllShops(AppContext& context, const SettingsSnapshot& settings,
+                                     const OrderFetcher& fetcher, const std::vector<ShopRow>& shops,
+                                     std::stop_token stop, const UpdateProgressObserver& observer) {
     WindowState& window = context.window;
-    const std::string key = loginCacheKey(context.settingsPath());
+    const std::string& key = settings.loginCacheKey;
     const int shopCount = static_cast<int>(shops.size());
     std::vector<ShopFetch> fetched(shops.size());
     std::mutex progressMutex;
     int shopsDone = 0;
     long long ordersDone = 0;
     const std::vector<ShopWorkFault> faults = forEachShopInParallel(
-        shopCount, parallelShopCount(context.settingsPath()), stop,
+        shopCount, settings.parallelShops, stop,
         [&](int index, HttpSession& session, std::stop_token token) {
             const ShopRow& shop = shops[static_cast<std::size_t>(index)];
             fetched[static_cast<std::size_t>(index)] = fetcher.fetchShop(
@@ -249,7 +250,8 @@ std::vector<ShopFetch> fetchAllShops(AppContext& context, const OrderFetcher& fe
                 observer(UpdateProgress{shopsDone, shopCount, ordersDone});
             }
             pumpPendingInput();
-        });
+        },
+        contextTrustStores(context));
     for (const ShopWorkFault& fault : faults) {
         const std::string& name = shops[static_cast<std::size_t>(fault.index)].name;
         ShopFetch& fetch = fetched[static_cast<std::size_t>(fault.index)];
@@ -302,17 +304,18 @@ std::vector<OrderRecord> recordsOf(const std::vector<UpdatedShop>& shops) {
 // Announce: new are numbers the store did not hold before, not carried over from a failed
 // shop, and (when the journal could say) never seen by the journal. The journal is written
 // here, after the store span has closed, so that nothing it does reaches the store.
-void announceUpdate(AppContext& context, const StoredOrders& stored,
-                    const std::vector<UpdatedShop>& shops, const std::vector<OrderRecord>& records,
+void announceUpdate(AppContext& context, const SettingsSnapshot& settings,
+                    const StoredOrders& stored, const std::vector<UpdatedShop>& shops,
+                    const std::vector<OrderRecord>& records,
                     const std::unordered_set<std::string>& carriedOver, UpdateReport& report) {
-    const JournalOutcome journal = recordInJournal(context, shops);
+    const JournalOutcome journal = recordInJournal(context, shops, settings);
     report.journalProblem = journal.problem;
     std::unordered_set<std::string> numbersBefore;
     for (const auto& [number, record] : stored.byOrderSn) {
         numbersBefore.insert(number);
     }
-    announceNewOrders(context, context.notifier, numbersBefore, records, carriedOver,
-                      journal.neverSeen ? &*journal.neverSeen : nullptr);
+    announceNewOrders(context, context.notifier, settings.alerts.notifyNewOrders, numbersBefore,
+                      records, carriedOver, journal.neverSeen ? &*journal.neverSeen : nullptr);
 }
 
 void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& report,
@@ -328,6 +331,10 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     if (!folderLock) {
         return;  // stopped while waiting
     }
+    // The settings as they are once the update has the folder: read here once, for everything
+    // the update and what follows it does.
+    const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
+    report.settings = settings;
     const std::optional<StoredOrders> stored = loadStoredOrders(context);
     if (!stored) {
         report.writeFailed = true;
@@ -336,9 +343,10 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
         return;
     }
 
-    const OrderFetcher fetcher(loadServiceAddresses(context.settingsPath()), *stored);
+    const OrderFetcher fetcher(settings.addresses, *stored);
     const std::vector<ShopRow> shops = window.shopRows();
-    std::vector<ShopFetch> fetched = fetchAllShops(context, fetcher, shops, stop, observer);
+    std::vector<ShopFetch> fetched =
+        fetchAllShops(context, settings, fetcher, shops, stop, observer);
     if (stop.stop_requested()) {
         return;  // shutting down: the store keeps its old orders
     }
@@ -350,9 +358,9 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
         report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
     } else {
-        announceUpdate(context, *stored, merged, records, carriedOver, report);
+        announceUpdate(context, settings, *stored, merged, records, carriedOver, report);
     }
-    reloadOrderList(context);
+    reloadOrderList(context, settings);
     window.setText(TextControl::kUpdateProblems, updateFailureSummary(report));
     finishRun(context);
 }

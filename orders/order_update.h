@@ -33,6 +33,14 @@
 // first waits for the folder's update lock (orders/folder_update_lock.h) and holds it to its
 // end, so the window's, the tool's and the watcher's updates never interleave. Nothing runs
 // while the context's paths are not set (before the start-up has laid out the data folder).
+//
+// Once it holds the folder's lock the update reads 设置.cfg once (config/settings_snapshot.h)
+// and hands those settings to everything it does: the addresses, 同时更新店铺数 and the
+// login-cache key of the requests, the journal's 成团时限 and 历史保留天数, 新单通知, and the
+// reload's time limits and counter page; the report carries them on to what follows the
+// update (the robots' push). The requests use the context's trust stores
+// (net/context_trust.h), loaded once per process and again only when the system's
+// authorities or the 证书文件 change.
 #pragma once
 
 #include <functional>

@@ -4,8 +4,6 @@
 #include <unordered_map>
 #include <utility>
 
-#include "config/history_settings.h"
-#include "config/order_alerts.h"
 #include "journal/journal_file.h"
 #include "orders/time_left.h"
 #include "text/text_cut.h"
@@ -74,13 +72,13 @@ JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>&
     return update;
 }
 
-JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops) {
+JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops,
+                               const SettingsSnapshot& settings) {
     JournalOutcome outcome;
     try {
-        const std::string settings = context.settingsPath();
-        const JournalUpdate update = journalUpdateOf(
-            context.clock.unixTime(), shops, loadOrderAlertSettings(settings).groupHours,
-            context.window.text(TextControl::kUpdateFeature), loadHistoryDays(settings));
+        const JournalUpdate update =
+            journalUpdateOf(context.clock.unixTime(), shops, settings.alerts.groupHours,
+                            context.window.text(TextControl::kUpdateFeature), settings.historyDays);
         JournalResult<OpenedJournal> opened = Journal::open(orderJournalPath(context.paths()));
         if (!opened) {
             outcome.problem = journalFailureText(opened.failure());

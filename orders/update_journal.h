@@ -16,6 +16,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "config/settings_snapshot.h"
 #include "core/app_context.h"
 #include "journal/order_journal.h"
 #include "orders/order_record.h"
@@ -44,7 +45,9 @@ struct JournalOutcome {
 JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>& shops,
                               int groupHours, const std::string& hideFeature, int keepDays);
 
-// Opens the context's journal and records the update. Never throws.
-JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops);
+// Opens the context's journal and records the update, under the update's settings (成团时限,
+// 历史保留天数). Never throws.
+JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops,
+                               const SettingsSnapshot& settings);
 
 }  // namespace veltrane

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "config/settings_snapshot.h"
+
 namespace veltrane {
 
 enum class ShopFailureKind {
@@ -26,6 +28,9 @@ struct UpdateReport {
     // The order journal could not record the update, or a damaged one was moved aside (GBK,
     // one line). The store is written either way.
     std::optional<std::string> journalProblem;
+    // The settings the update read at its start and ran under; what follows the update (the
+    // robots' push) uses them too. Nothing when the update ended before reading them.
+    std::optional<SettingsSnapshot> settings;
     bool ok() const { return failedShops.empty() && !writeFailed && !journalProblem; }
 };
 

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "config/login_seal.h"
-#include "config/order_alerts.h"
+#include "config/settings_snapshot.h"
 #include "journal/journal_file.h"
 #include "links/share_link.h"
-#include "net/service_addresses.h"
+#include "net/context_trust.h"
 #include "orders/order_store.h"
+#include "orders/order_time_left.h"
 #include "push/journal_ledger.h"
 #include "push/push_clock.h"
 #include "push/push_paths.h"
@@ -17,9 +17,9 @@ namespace veltrane {
 
 namespace {
 
-bool robotsConfigured(const PushPaths& paths) {
+bool robotsConfigured(const PushPaths& paths, const std::string& loginKey) {
     const std::optional<std::vector<StoredRobot>> robots =
-        RobotStore(paths.robots, loginCacheKey(paths.settings)).load();
+        RobotStore(paths.robots, loginKey).load();
     return !robots || !robots->empty();  // an unreadable file is a fault to show
 }
 
@@ -32,6 +32,11 @@ std::vector<OrderRecord> storedOrders(AppContext& context) {
         }
     }
     return records;
+}
+
+// The settings the update ran under, or the file's when it did not get as far as reading them.
+SettingsSnapshot settingsOf(const AppContext& context, const UpdateReport& report) {
+    return report.settings ? *report.settings : loadSettingsSnapshot(context.settingsPath());
 }
 
 void appendProblem(std::string& text, const std::string& problem) {
@@ -49,8 +54,7 @@ UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report) {
     }
     outcome.report = report;
     outcome.now = context.clock.unixTime();
-    const OrderAlertSettings alerts = loadOrderAlertSettings(context.settingsPath());
-    outcome.limits = GroupTimeLimits{alerts.groupHours, alerts.warnHours};
+    outcome.limits = timeLimitsOf(settingsOf(context, report).alerts);
     return outcome;
 }
 
@@ -62,11 +66,12 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
         return start;
     }
     const PushPaths paths = pushPathsIn(appPaths.dataDirectory);
-    if (!robotsConfigured(paths)) {
+    const SettingsSnapshot settings = settingsOf(context, report);
+    if (!robotsConfigured(paths, settings.loginCacheKey)) {
         return start;
     }
     start.configured = true;
-    const ShareLinkBuilder links(context);
+    const ShareLinkBuilder links(context, settings.addresses.storefront);
     const PushBatch batch =
         buildUpdateBatch(updateOutcomeOf(context, report), [&links](const OrderRecord& record) {
             OrderRow row;
@@ -76,9 +81,11 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
         });
     auto ledger = std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths));
     auto clock = std::make_shared<SystemPushClock>();
-    start.queued = enqueuePush(paths, batch, *ledger, clock->unixMs());
+    start.queued = enqueuePush(paths, batch, *ledger, clock->unixMs(), settings.loginCacheKey);
     PushDeliveryOptions options;
-    options.caFile = loadServiceAddresses(paths.settings).caFile;
+    options.caFile = settings.addresses.caFile;
+    options.loginKey = settings.loginCacheKey;
+    options.trustStores = contextTrustStores(context);
     start.started = context.workers.start(
         [paths, ledger, clock, options, done = std::move(done)](std::stop_token token) {
             const PushRunReport delivered = deliverQueued(paths, *clock, *ledger, token, options);

@@ -9,6 +9,10 @@
 // which robot is kept in the order journal (JournalDeliveryLedger), so every item goes to every
 // robot once, across updates and restarts. What waits from earlier runs goes along.
 //
+// The settings (the login-cache key, 成团时限 and 提醒时限, 移动商城, 证书文件) are those the
+// update read (UpdateReport::settings; the file's when it has none), and the delivery's requests
+// use the context's trust stores (net/context_trust.h).
+//
 // `done` (when set) receives the delivery's report on the worker, after the run. Texts GBK.
 #pragma once
 

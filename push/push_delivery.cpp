@@ -165,7 +165,8 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         report.busy = true;
         return report;
     }
-    const RobotStore store(paths.robots, loginCacheKey(paths.settings));
+    const RobotStore store(paths.robots,
+                           options.loginKey ? *options.loginKey : loginCacheKey(paths.settings));
     const std::optional<std::vector<StoredRobot>> robots = store.load();
     DeliveryQueue queue(paths.queue);
     std::vector<RobotJob> jobs;

@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -42,6 +43,9 @@ struct RetryPolicy {
 
 struct PushDeliveryOptions {
     std::string caFile;  // the 证书文件 setting (GBK path); may be empty
+    // The login-cache key that unseals the robot file, of settings already read; nothing: the
+    // settings file's.
+    std::optional<std::string> loginKey;
     // Shared by the sending threads and, when the caller keeps it, by every run (a watcher
     // loads the trust store once). Null: one for this run.
     std::shared_ptr<TrustStores> trustStores;

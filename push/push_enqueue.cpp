@@ -58,10 +58,10 @@ std::set<ItemKey> waitingFor(const QueueContent& queue, const std::string& robot
 }  // namespace
 
 EnqueueReport enqueuePush(const PushPaths& paths, const PushBatch& batch, DeliveryLedger& ledger,
-                          std::int64_t unixMs) {
+                          std::int64_t unixMs, const std::optional<std::string>& loginKey) {
     EnqueueReport report;
     const std::optional<std::vector<StoredRobot>> robots =
-        RobotStore(paths.robots, loginCacheKey(paths.settings)).load();
+        RobotStore(paths.robots, loginKey ? *loginKey : loginCacheKey(paths.settings)).load();
     if (!robots) {
         report.robotsFailed = true;
         return report;

@@ -11,6 +11,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 
 #include "push/delivery_ledger.h"
 #include "push/push_content.h"
@@ -28,8 +30,9 @@ struct EnqueueReport {
     bool ok() const { return !robotsFailed && !queueFailed; }
 };
 
-// `unixMs` (the current time) makes the messages' ids.
+// `unixMs` (the current time) makes the messages' ids. The robot file is unsealed with
+// `loginKey`, the login-cache key of settings already read (nothing: the settings file's).
 EnqueueReport enqueuePush(const PushPaths& paths, const PushBatch& batch, DeliveryLedger& ledger,
-                          std::int64_t unixMs);
+                          std::int64_t unixMs, const std::optional<std::string>& loginKey = {});
 
 }  // namespace veltrane

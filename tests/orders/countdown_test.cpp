@@ -44,11 +44,12 @@ TEST_F(CountdownTest, AfterAFailedUpdateTheLineSaysHowManyShopsFailedAndWhenItTr
         {"two shops",
          {{{"甲店", ShopFailureKind::kNetwork, ""}, {"乙店", ShopFailureKind::kLogin, ""}},
           false,
+          {},
           {}},
          "上次更新 2 个店铺失败, 120 秒后重试"},
-        {"the store", {{}, true, {}}, "上次更新失败, 120 秒后重试"},
+        {"the store", {{}, true, {}, {}}, "上次更新失败, 120 秒后重试"},
         {"the journal",
-         {{}, false, "订单历史被占用: database is locked"},
+         {{}, false, "订单历史被占用: database is locked", {}},
          "上次更新订单历史出错, 120 秒后重试"},
     };
     for (const auto& c : cases) {
@@ -58,10 +59,12 @@ TEST_F(CountdownTest, AfterAFailedUpdateTheLineSaysHowManyShopsFailedAndWhenItTr
         onCountdownTick(context());
         EXPECT_EQ(window().text(TextControl::kCountdown), c.line);
     }
-    const UpdateReport both{{{"甲店", ShopFailureKind::kServer, ""}}, true, {}};
+    const UpdateReport both{{{"甲店", ShopFailureKind::kServer, ""}}, true, {}, {}};
     EXPECT_EQ(updateFailureSummary(both), "上次更新 1 个店铺失败: 甲店(服务器), 数据写入失败");
-    const UpdateReport shopAndJournal{
-        {{"甲店", ShopFailureKind::kServer, ""}}, false, "订单历史无法打开或写入: disk I/O error"};
+    const UpdateReport shopAndJournal{{{"甲店", ShopFailureKind::kServer, ""}},
+                                      false,
+                                      "订单历史无法打开或写入: disk I/O error",
+                                      {}};
     EXPECT_EQ(updateFailureSummary(shopAndJournal),
               "上次更新 1 个店铺失败: 甲店(服务器), 订单历史无法打开或写入: disk I/O error");
 }

@@ -46,9 +46,12 @@ MonitorFixture::~MonitorFixture() {
     std::filesystem::remove_all(root_, ignored);
 }
 
-void MonitorFixture::startSim(std::vector<sim::SimShopSpec> shops) {
+void MonitorFixture::startSim(std::vector<sim::SimShopSpec> shops, bool https) {
     sim::SimConfig config;
     config.shops = std::move(shops);
+    if (https) {
+        config.tlsDir = simCaFile().parent_path().string();
+    }
     if (config.shops.empty()) {
         config.shops.push_back(
             shopSpec("占位店铺", 0));  // an empty list means the default scenario
@@ -58,6 +61,9 @@ void MonitorFixture::startSim(std::vector<sim::SimShopSpec> shops) {
     writeProfileValue(paths_.settingsPath, "服务地址", "商家后台", base);
     writeProfileValue(paths_.settingsPath, "服务地址", "移动商城", base);
     writeProfileValue(paths_.settingsPath, "服务地址", "计数页面", base);
+    if (https) {
+        writeProfileValue(paths_.settingsPath, "服务地址", "证书文件", pathToGbk(simCaFile()));
+    }
 }
 
 std::string MonitorFixture::registerShop(const std::string& name) {

@@ -29,8 +29,10 @@ class MonitorFixture : public ::testing::Test {
     const AppPaths& paths() const { return paths_; }
 
     // Starts the simulated back office with these shops (GBK names) and points the settings
-    // (服务地址: 商家后台, 移动商城, 计数页面) at it.
-    void startSim(std::vector<sim::SimShopSpec> shops);
+    // (服务地址: 商家后台, 移动商城, 计数页面) at it. With `https`, it answers over HTTPS and
+    // 证书文件 names its authority's file (simCaFile()).
+    void startSim(std::vector<sim::SimShopSpec> shops, bool https = false);
+    std::filesystem::path simCaFile() const { return root_ / "sim-tls" / "ca.pem"; }
 
     // Logs the shop in at the simulated back office and stores it as the capture does; the
     // shop list is reloaded. Gives the (GBK) cookie text that was stored.

@@ -9,7 +9,6 @@
 
 #include <unistd.h>
 
-#include "config/profile_file.h"
 #include "core/data_directory.h"
 #include "core/fake_services.h"
 #include "core/memory_window_state.h"
@@ -112,18 +111,17 @@ TEST_F(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
     const std::vector<OrderRecord> stored{order("甲店", "1", "11[毛巾]"),
                                           order("甲店", "2", "22[牙刷]"),
                                           order("乙店", "3", "33[拖鞋]")};
-    EXPECT_EQ(announceNewOrders(context, notifier, {"1"}, stored, {"3"}), 1u);
+    EXPECT_EQ(announceNewOrders(context, notifier, true, {"1"}, stored, {"3"}), 1u);
     EXPECT_EQ(context.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
     EXPECT_EQ(notifier.notices(),
               (std::vector<RecordingNotifier::Notice>{{"新增待成团订单", "甲店 1单：牙刷"}}));
 
     // Nothing new: the marks go, no notice.
-    EXPECT_EQ(announceNewOrders(context, notifier, {"1", "2", "3"}, stored, {}), 0u);
+    EXPECT_EQ(announceNewOrders(context, notifier, true, {"1", "2", "3"}, stored, {}), 0u);
     EXPECT_TRUE(context.newOrderNumbers().empty());
     EXPECT_EQ(notifier.notices().size(), 1u);
 
-    writeProfileValue(context.settingsPath(), "综合配置", "新单通知", "假");
-    EXPECT_EQ(announceNewOrders(context, notifier, {}, stored, {}), 3u);
+    EXPECT_EQ(announceNewOrders(context, notifier, false, {}, stored, {}), 3u);
     EXPECT_EQ(context.newOrderNumbers().size(), 3u);  // still marked in the list
     EXPECT_EQ(notifier.notices().size(), 1u);
 }

@@ -2,13 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "config/profile_file.h"
 #include "core/message_codes.h"
+#include "net/context_trust.h"
 #include "net/online_check.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
@@ -375,6 +379,44 @@ TEST_F(OrderUpdateTest, SecondStartWhileOneRunsIsSkipped) {
 
     EXPECT_EQ(requestsTo(SimEndpoint::OrderList).size(), 1u);
     EXPECT_EQ(storedOrders().size(), 3u);
+}
+
+TEST_F(OrderUpdateTest, AnUpdateRunsUnderTheSettingsItReadAtItsStart) {
+    startSim({shopSpec("甲店", 3)});
+    registerShop("甲店");
+    // Changed while the shop is fetched: the update goes on with what it read.
+    const UpdateProgressObserver changeSettings = [this](const UpdateProgress&) {
+        writeProfileValue(paths().settingsPath, "综合配置", "新单通知", "假");
+    };
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report, changeSettings));
+    EXPECT_EQ(fakes().notifier.notices().size(), 1u) << "新单通知 was on at the start";
+    ASSERT_TRUE(report.settings.has_value());
+    EXPECT_TRUE(report.settings->alerts.notifyNewOrders);
+    EXPECT_EQ(report.settings->addresses.backOffice, sim().baseAddress());
+}
+
+TEST_F(OrderUpdateTest, UpdatesKeepTheTrustStoreUntilTheCertificateFileChanges) {
+    startSim({shopSpec("甲店", 3)}, true);
+    registerShop("甲店");
+    for (int run = 0; run < 2; ++run) {
+        UpdateReport report;
+        ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+        EXPECT_TRUE(report.failedShops.empty());
+    }
+    EXPECT_EQ(storedOrders().size(), 3u);
+    const std::shared_ptr<TrustStores> stores = contextTrustStores(context());
+    EXPECT_EQ(stores->loads(), 1) << "both updates, their fetches and counters, one store";
+
+    // The file renewed: other bytes and a later time.
+    const std::string pem = fileBytes(pathToGbk(simCaFile()));
+    std::ofstream(simCaFile(), std::ios::binary | std::ios::trunc) << pem << "# renewed\n";
+    std::filesystem::last_write_time(
+        simCaFile(), std::filesystem::last_write_time(simCaFile()) + std::chrono::seconds(10));
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    EXPECT_TRUE(report.failedShops.empty());
+    EXPECT_EQ(stores->loads(), 2);
 }
 
 }  // namespace

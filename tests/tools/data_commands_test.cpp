@@ -79,41 +79,74 @@ TEST_F(DataCommandsTest, ConfigRoundTripsChineseAndEmojiThroughTheGbkFile) {
         << "defaults are listed";
 }
 
+TEST_F(DataCommandsTest, ConfigListsTheSettingsOfTheTableWithTheirDefaults) {
+    const ToolRun listed = tool({"config", folder()});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out, u8text("综合配置/更新间隔\t5\n"
+                                 "综合配置/同时更新店铺数\t6\n"
+                                 "综合配置/更新特征\t\n"
+                                 "综合配置/成团时限\t24\n"
+                                 "综合配置/提醒时限\t2\n"
+                                 "综合配置/更新提示\t假\n"
+                                 "综合配置/新单通知\t真\n"
+                                 "综合配置/历史保留天数\t180\n"
+                                 "服务地址/商家后台\thttps://mms.pinduoduo.com\n"
+                                 "服务地址/移动商城\thttps://mobile.yangkeduo.com\n"
+                                 "服务地址/计数页面\t\n"
+                                 "服务地址/联系作者\t\n"
+                                 "服务地址/证书文件\t\n"));
+}
+
 TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing) {
     ASSERT_EQ(tool({"config", folder(), u8text("综合配置/更新间隔"), "10"}).exitCode, 0);
     const std::string before = settingsBytes();
     struct Refusal {
         std::vector<std::string> args;
-        int exitCode;
+        std::string why;  // after "veltrane-tool: SECTION/KEY: "; empty: a usage error (exit 2)
     };
+    const std::string tooShort = u8text("短时间内更新不能过于频繁,必须大于5分钟");
+    const std::string notStorable = u8text("更新特征无法保存:不能含有换行,也不能超过10239字节");
+    const std::string shops = u8text("同时更新店铺数必须是1到32之间的整数(个)");
+    const std::string groupHours = u8text("成团时限必须是1到8760之间的整数(小时)");
+    const std::string warnHours = u8text("提醒时限必须是0到8760之间的整数(小时)");
+    const std::string days = u8text("历史保留天数必须是1到3650之间的整数(天)");
     const std::vector<Refusal> refusals = {
-        {{u8text("综合配置/更新间隔"), "4"}, 1},
-        {{u8text("综合配置/更新间隔"), "abc"}, 1},
-        {{u8text("综合配置/更新提示"), "yes"}, 1},
-        {{u8text("综合配置/同时更新店铺数"), "0"}, 1},
-        {{u8text("综合配置/同时更新店铺数"), "33"}, 1},
-        {{u8text("综合配置/更新特征"), "a\nb"}, 1},
-        {{u8text("综合配置/更新特征"), "a\rb"}, 1},
-        {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, 1},
-        {{u8text("综合配置/更新特征"), std::string(kProfileValueLimit + 1, 'a')}, 1},
-        {{u8text("综合配置/成团时限"), "0"}, 1},
-        {{u8text("综合配置/成团时限"), "1.5"}, 1},
-        {{u8text("综合配置/提醒时限"), "8761"}, 1},
-        {{u8text("综合配置/提醒时限"), "2h"}, 1},
-        {{u8text("综合配置/新单通知"), "1"}, 1},
-        {{u8text("综合配置/历史保留天数"), "0"}, 1},
-        {{u8text("综合配置/历史保留天数"), "3651"}, 1},
-        {{u8text("综合配置/历史保留天数"), u8text("30天")}, 1},
-        {{u8text("综合配置/别的"), "1"}, 2},
-        {{u8text("综合配置/更新特征"), "a", "b"}, 2},
-        {{"--all"}, 2},
+        {{u8text("综合配置/更新间隔"), "4"}, tooShort},
+        {{u8text("综合配置/更新间隔"), "abc"}, tooShort},
+        {{u8text("综合配置/更新提示"), "yes"}, u8text("更新提示只能是\"真\"或\"假\"")},
+        {{u8text("综合配置/同时更新店铺数"), "0"}, shops},
+        {{u8text("综合配置/同时更新店铺数"), "33"}, shops},
+        {{u8text("综合配置/更新特征"), "a\nb"}, notStorable},
+        {{u8text("综合配置/更新特征"), "a\rb"}, notStorable},
+        {{u8text("综合配置/更新特征"), "bad \xFF utf-8"}, "the value is not valid UTF-8"},
+        {{u8text("综合配置/更新特征"), std::string(kProfileValueLimit + 1, 'a')}, notStorable},
+        {{u8text("综合配置/成团时限"), "0"}, groupHours},
+        {{u8text("综合配置/成团时限"), "1.5"}, groupHours},
+        {{u8text("综合配置/提醒时限"), "8761"}, warnHours},
+        {{u8text("综合配置/提醒时限"), "2h"}, warnHours},
+        {{u8text("综合配置/新单通知"), "1"}, u8text("新单通知只能是\"真\"或\"假\"")},
+        {{u8text("综合配置/历史保留天数"), "0"}, days},
+        {{u8text("综合配置/历史保留天数"), "3651"}, days},
+        {{u8text("综合配置/历史保留天数"), u8text("30天")}, days},
+        {{u8text("服务地址/商家后台"), "mms.example.com"},
+         u8text("商家后台必须是以 http:// 或 https:// 开头的网址")},
+        {{u8text("服务地址/证书文件"), "/nonexistent/ca.pem"},
+         u8text("证书文件必须是一个存在且可以读取的文件")},
+        {{u8text("综合配置/别的"), "1"}, ""},
+        {{u8text("综合配置/更新特征"), "a", "b"}, ""},
+        {{"--all"}, ""},
     };
     for (const Refusal& r : refusals) {
         std::vector<std::string> args{"config", folder()};
         args.insert(args.end(), r.args.begin(), r.args.end());
         const ToolRun run = tool(args);
-        EXPECT_EQ(run.exitCode, r.exitCode) << r.args[0] << " " << r.args.back() << run.err;
-        EXPECT_FALSE(run.err.empty());
+        if (r.why.empty()) {
+            EXPECT_EQ(run.exitCode, 2) << r.args[0] << run.err;
+            EXPECT_FALSE(run.err.empty());
+        } else {
+            EXPECT_EQ(run.exitCode, 1) << r.args[0] << " " << r.args.back();
+            EXPECT_EQ(run.err, "veltrane-tool: " + r.args[0] + ": " + r.why + "; nothing stored\n");
+        }
     }
     EXPECT_EQ(settingsBytes(), before);
     EXPECT_EQ(tool({"config", folder(), u8text("综合配置/更新提示"), u8text("真")}).exitCode, 0);

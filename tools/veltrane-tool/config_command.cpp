@@ -5,26 +5,19 @@
 //   config [DATA_DIR] SECTION/KEY          its value
 //   config [DATA_DIR] SECTION/KEY VALUE    stores it (other keys and sections of the file stay)
 //
-// Only the settings the program reads are known; a value is refused when the program would
-// refuse it (an update interval below 5 minutes, a notice switch other than 真/假, a shop count
-// outside 1..32, hours or days outside their range) or when it
-// cannot be stored so that it reads back as itself (line breaks, NUL, invalid UTF-8, longer
-// than a profile value may be). The program keeps 综合配置 in its window and writes it back
-// when it closes: change that section while the program is not running.
+// The known settings are those of the settings table (config/setting_table.h), in its order;
+// a value is refused, with the table's words, when the program would refuse it, and when it is
+// not valid UTF-8. A value stored while the program runs shows on its settings page the next
+// time the page is shown.
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "config/history_settings.h"
-#include "config/order_alerts.h"
 #include "config/profile_file.h"
-#include "config/profile_syntax.h"
-#include "config/settings.h"
+#include "config/setting_table.h"
 #include "core/data_directory.h"
 #include "core/data_folder_choice.h"
-#include "core/decimal_value.h"
 #include "monitor_folder.h"
-#include "net/service_addresses.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 #include "tool_data_folder.h"
@@ -35,43 +28,12 @@ namespace {
 
 constexpr const char* kUsage = "config [DATA_DIR] [SECTION/KEY [VALUE]]";
 
-enum class ValueRule { kAny, kInterval, kSwitch, kShopCount, kGroupHours, kWarnHours, kDays };
-
-struct KnownSetting {
-    std::string_view section;  // GBK
-    std::string_view key;      // GBK
-    std::string defaultValue;  // GBK
-    ValueRule rule = ValueRule::kAny;
-};
-
-const std::vector<KnownSetting>& knownSettings() {
-    static const std::vector<KnownSetting> settings{
-        {kSettingsSection, kIntervalKey, "5", ValueRule::kInterval},
-        {kSettingsSection, kFeatureKey, "", ValueRule::kAny},
-        {kSettingsSection, kNoticeKey, "假", ValueRule::kSwitch},
-        {kSettingsSection, kParallelShopsKey, std::to_string(kDefaultParallelShops),
-         ValueRule::kShopCount},
-        {kSettingsSection, kGroupLimitKey, std::to_string(OrderAlertSettings{}.groupHours),
-         ValueRule::kGroupHours},
-        {kSettingsSection, kWarnLimitKey, std::to_string(OrderAlertSettings{}.warnHours),
-         ValueRule::kWarnHours},
-        {kSettingsSection, kNewOrderNoticeKey, "真", ValueRule::kSwitch},
-        {kSettingsSection, kHistoryDaysKey, std::to_string(kDefaultHistoryDays), ValueRule::kDays},
-        {"服务地址", "商家后台", defaultBackOfficeAddress(), ValueRule::kAny},
-        {"服务地址", "移动商城", defaultStorefrontAddress(), ValueRule::kAny},
-        {"服务地址", "计数页面", "", ValueRule::kAny},
-        {"服务地址", "证书文件", "", ValueRule::kAny},
-        {"服务地址", "联系作者", "", ValueRule::kAny},
-    };
-    return settings;
-}
-
-std::string nameOf(const KnownSetting& setting) {
+std::string nameOf(const SettingSpec& setting) {
     return gbkToUtf8(std::string(setting.section) + "/" + std::string(setting.key));
 }
 
-const KnownSetting* findSetting(const std::string& utf8Name) {
-    for (const KnownSetting& setting : knownSettings()) {
+const SettingSpec* settingNamed(const std::string& utf8Name) {
+    for (const SettingSpec& setting : settingTable()) {
         if (nameOf(setting) == utf8Name) {
             return &setting;
         }
@@ -79,59 +41,29 @@ const KnownSetting* findSetting(const std::string& utf8Name) {
     return nullptr;
 }
 
-// The GBK form of a UTF-8 value from the terminal, or the reason it cannot be stored.
-std::optional<std::string> storableValue(const KnownSetting& setting, const std::string& utf8,
+// The GBK form of a UTF-8 value from the terminal, or the reason (UTF-8) it is refused.
+std::optional<std::string> storableValue(const SettingSpec& setting, const std::string& utf8,
                                          std::string& problem) {
     const std::string gbk = utf8ToGbk(utf8);
     if (gbkToUtf8(gbk) != utf8) {
         problem = "the value is not valid UTF-8";
         return std::nullopt;
     }
-    if (!isStorableValue(gbk) || gbk.size() > kProfileValueLimit) {
-        problem = "the value cannot be stored (line breaks, NUL, or longer than " +
-                  std::to_string(kProfileValueLimit) + " bytes)";
-        return std::nullopt;
-    }
-    if (setting.rule == ValueRule::kInterval && decimalValue(gbk) < 5) {
-        problem = gbkToUtf8(std::string(kIntervalTooShortText));
-        return std::nullopt;
-    }
-    if (setting.rule == ValueRule::kShopCount &&
-        (decimalValue(gbk) < 1 || decimalValue(gbk) > kMaxParallelShops)) {
-        problem = "the value must be a number from 1 to " + std::to_string(kMaxParallelShops);
-        return std::nullopt;
-    }
-    if (setting.rule == ValueRule::kGroupHours || setting.rule == ValueRule::kWarnHours ||
-        setting.rule == ValueRule::kDays) {
-        // Whole hours or days as the program reads them; anything else would count as the
-        // default.
-        const bool days = setting.rule == ValueRule::kDays;
-        const int lowest = setting.rule == ValueRule::kWarnHours ? 0 : 1;
-        const int highest = days ? kMostHistoryDays : 8760;
-        const bool digits =
-            !gbk.empty() && gbk.find_first_not_of("0123456789") == std::string::npos;
-        if (!digits || gbk.size() > 4 || decimalValue(gbk) < lowest ||
-            decimalValue(gbk) > highest) {
-            problem = std::string("the value must be whole ") + (days ? "days" : "hours") +
-                      " from " + std::to_string(lowest) + " to " + std::to_string(highest);
-            return std::nullopt;
-        }
-    }
-    if (setting.rule == ValueRule::kSwitch && gbk != "真" && gbk != "假") {
-        problem = gbkToUtf8("the value must be 真 or 假");
+    if (const std::optional<std::string> refusal = settingRefusal(setting, gbk)) {
+        problem = gbkToUtf8(*refusal);
         return std::nullopt;
     }
     return gbk;
 }
 
-int list(const std::string& settingsPath, const KnownSetting* only, std::ostream& out,
+int list(const std::string& settingsPath, const SettingSpec* only, std::ostream& out,
          std::ostream& err) {
     const ProfileDocument settings = ProfileDocument::load(settingsPath);
     if (settings.loadFailed()) {
         err << "veltrane-tool: cannot read " << gbkToUtf8(settingsPath) << "\n";
         return kExitFailure;
     }
-    for (const KnownSetting& setting : knownSettings()) {
+    for (const SettingSpec& setting : settingTable()) {
         if (only != nullptr && only != &setting) {
             continue;
         }
@@ -146,7 +78,7 @@ int list(const std::string& settingsPath, const KnownSetting* only, std::ostream
     return kExitOk;
 }
 
-int store(const std::optional<std::string>& folderArg, const KnownSetting& setting,
+int store(const std::optional<std::string>& folderArg, const SettingSpec& setting,
           const std::string& utf8Value, std::ostream& err) {
     std::string problem;
     const std::optional<std::string> value = storableValue(setting, utf8Value, problem);
@@ -190,18 +122,18 @@ int runConfigCommand(std::span<const std::string> args, std::ostream& out, std::
     }
     // The first argument is DATA_DIR unless it names a setting.
     std::size_t next = 0;
-    if (!folder && !rest.empty() && findSetting(rest[0]) == nullptr) {
+    if (!folder && !rest.empty() && settingNamed(rest[0]) == nullptr) {
         folder = rest[next++];
     }
     if (rest.size() - next > 2) {
         return usageError(err, kUsage);
     }
-    const KnownSetting* setting = nullptr;
+    const SettingSpec* setting = nullptr;
     if (next < rest.size()) {
-        setting = findSetting(rest[next]);
+        setting = settingNamed(rest[next]);
         if (setting == nullptr) {
             err << "veltrane-tool: unknown setting '" << rest[next] << "'; known settings:\n";
-            for (const KnownSetting& known : knownSettings()) {
+            for (const SettingSpec& known : settingTable()) {
                 err << "  " << nameOf(known) << "\n";
             }
             return kExitUsage;
