@@ -284,8 +284,16 @@ void SettingsPage::reload() {
     if (context_ == nullptr || context_->settingsPath().empty()) {
         return;
     }
+    const SettingSpec* interval = findSetting(kSettingsSection, kIntervalKey);
+    const auto before = shown_.find(interval);
+    const std::string shownInterval = before != shown_.end() ? before->second : std::string();
     for (const SettingSpec& spec : settingTable()) {
         showValue(spec, storedValue(spec));
+    }
+    if (before != shown_.end() && shown_[interval] != shownInterval) {
+        // Another program stored another interval since the page last showed it: the
+        // countdown runs by it from now on, as it would after the user typed it here.
+        restartCountdown(*context_);
     }
     c_.robots->reload();
 }

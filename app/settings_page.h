@@ -26,7 +26,8 @@
 // that what the file holds, unless the user has changed it.
 //
 // Reading. Whenever the page is shown it reads 设置.cfg afresh (and the robots), so a value
-// another process stored (veltrane-tool config) shows here.
+// another process stored (veltrane-tool config) shows here; a changed interval restarts the
+// countdown by it.
 #pragma once
 
 #include <QWidget>

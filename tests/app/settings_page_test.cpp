@@ -200,7 +200,10 @@ TEST_F(SettingsPageTest, ValuesStoredElsewhereShowWhenThePageIsShownAgain) {
     writeProfileValue(settingsPath(), "综合配置", "更新特征", "外部");
     writeProfileValue(settingsPath(), "综合配置", "更新提示", "真");
     writeProfileValue(settingsPath(), "服务地址", "计数页面", "https://count.example.com/c");
+    writeProfileValue(settingsPath(), "综合配置", "更新间隔", "30");
     showAgain();
+    EXPECT_EQ(page().controls().updateInterval->text(), u"30"_s);
+    EXPECT_EQ(context.countdownSeconds.load(), 1800);
     EXPECT_EQ(page().findChild<QLineEdit*>(u"设置_成团时限"_s)->text(), u"72"_s);
     EXPECT_EQ(page().controls().updateFeature->text(), u"外部"_s);
     EXPECT_EQ(state.text(TextControl::kUpdateFeature), "外部");
