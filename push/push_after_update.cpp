@@ -1,6 +1,7 @@
 #include "push/push_after_update.h"
 
 #include <memory>
+#include <optional>
 
 #include "config/login_seal.h"
 #include "config/order_alerts.h"
@@ -54,18 +55,28 @@ UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report) {
     return outcome;
 }
 
-UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
-                                std::stop_token stop, PushDone done) {
-    UpdatePushStart start;
+namespace {
+
+// What a delivery after an update needs, once the update's batch is queued.
+struct QueuedPush {
+    PushPaths paths;
+    std::shared_ptr<JournalDeliveryLedger> ledger;
+    std::shared_ptr<SystemPushClock> clock;
+    PushDeliveryOptions options;
+    EnqueueReport queued;
+};
+
+// Queues the update's batch; nothing when no robot is configured (or nothing can be done).
+std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateReport& report,
+                                          const std::stop_token& stop) {
     const AppPaths appPaths = context.paths();
     if (!appPaths.ready() || stop.stop_requested()) {
-        return start;
+        return std::nullopt;
     }
     const PushPaths paths = pushPathsIn(appPaths.dataDirectory);
     if (!robotsConfigured(paths)) {
-        return start;
+        return std::nullopt;
     }
-    start.configured = true;
     const ShareLinkBuilder links(context);
     const PushBatch batch =
         buildUpdateBatch(updateOutcomeOf(context, report), [&links](const OrderRecord& record) {
@@ -74,19 +85,52 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
             row.groupId = record.groupId;
             return links.linkOf(row);
         });
-    auto ledger = std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths));
-    auto clock = std::make_shared<SystemPushClock>();
-    start.queued = enqueuePush(paths, batch, *ledger, clock->unixMs());
-    PushDeliveryOptions options;
-    options.caFile = loadServiceAddresses(paths.settings).caFile;
+    QueuedPush push{paths,
+                    std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
+                    std::make_shared<SystemPushClock>(),
+                    {},
+                    {}};
+    push.queued = enqueuePush(paths, batch, *push.ledger, push.clock->unixMs());
+    push.options.caFile = loadServiceAddresses(paths.settings).caFile;
+    return push;
+}
+
+}  // namespace
+
+UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
+                                std::stop_token stop, PushDone done) {
+    UpdatePushStart start;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop);
+    if (!push) {
+        return start;
+    }
+    start.configured = true;
+    start.queued = push->queued;
     start.started = context.workers.start(
-        [paths, ledger, clock, options, done = std::move(done)](std::stop_token token) {
-            const PushRunReport delivered = deliverQueued(paths, *clock, *ledger, token, options);
+        [push = std::move(*push), done = std::move(done)](std::stop_token token) {
+            const PushRunReport delivered =
+                deliverQueued(push.paths, *push.clock, *push.ledger, token, push.options);
             if (done) {
                 done(delivered);
             }
         });
     return start;
+}
+
+UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
+                                        std::stop_token stop,
+                                        std::chrono::milliseconds sendingTime) {
+    UpdatePushResult result;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop);
+    if (!push) {
+        return result;
+    }
+    result.configured = true;
+    result.queued = push->queued;
+    push->options.sendingTime = sendingTime;
+    result.delivered =
+        deliverQueued(push->paths, *push->clock, *push->ledger, std::move(stop), push->options);
+    return result;
 }
 
 std::string pushProblemText(const PushRunReport& report) {
@@ -98,7 +142,7 @@ std::string pushProblemText(const PushRunReport& report) {
         appendProblem(text, "机器人设置或推送队列无法读取");
     }
     for (const RobotDeliveryReport& robot : report.robots) {
-        if (robot.result.state == RobotState::kFailed || robot.waiting > 0) {
+        if (robot.result.state == RobotState::kFailed || (robot.waiting > 0 && !robot.deferred)) {
             const std::string why = robot.result.message.empty()
                                         ? std::string(robotStateText(robot.result.state))
                                         : robot.result.message;

@@ -18,7 +18,7 @@
 namespace veltrane {
 namespace {
 
-enum class SendOutcome { kDelivered, kGaveUp, kStopped };
+enum class SendOutcome { kDelivered, kGaveUp, kStopped, kDeferred };
 
 // What the sending threads of one run share; everything in it is safe to use from several.
 struct RunShared {
@@ -29,6 +29,7 @@ struct RunShared {
     std::shared_ptr<TrustStores> trustStores;
     std::stop_token stop;          // waits
     std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
+    std::optional<std::int64_t> sendUntilMs;  // steady time: no attempt starts after it
     std::atomic<bool> queueWriteFailed{false};
     std::atomic<bool> stopped{false};
 };
@@ -57,6 +58,9 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
     const RetryPolicy& policy = run.options.retry;
     std::int64_t backoff = policy.firstBackoffMs;
     for (int attempt = 1;; ++attempt) {
+        if (run.sendUntilMs && pacer.nextSendAt(run.clock.steadyMs()) > *run.sendUntilMs) {
+            return SendOutcome::kDeferred;
+        }
         if (!pacer.waitTurn(run.clock, run.stop)) {
             return SendOutcome::kStopped;
         }
@@ -93,6 +97,7 @@ void sendRobotJob(RunShared& run, RobotJob& job) {
             sendOne(run, robot, job.messages[i], pacer, post, job.report.result);
         if (outcome != SendOutcome::kDelivered) {
             job.report.waiting = static_cast<int>(job.messages.size() - i);
+            job.report.deferred = outcome != SendOutcome::kGaveUp;
             if (outcome == SendOutcome::kStopped) {
                 run.stopped = true;
             }
@@ -146,6 +151,13 @@ bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<St
     return edited;
 }
 
+std::optional<std::int64_t> sendingDeadline(PushClock& clock, const PushDeliveryOptions& options) {
+    if (!options.sendingTime) {
+        return std::nullopt;
+    }
+    return clock.steadyMs() + options.sendingTime->count();
+}
+
 }  // namespace
 
 bool PushRunReport::ok() const {
@@ -180,7 +192,8 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
                   options,
                   options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
                   stop,
-                  exchangeStop.token()};
+                  exchangeStop.token(),
+                  sendingDeadline(clock, options)};
     {
         std::vector<std::jthread> threads;
         for (RobotJob& job : jobs) {

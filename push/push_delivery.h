@@ -15,11 +15,17 @@
 // request ends every wait at once and an exchange on the wire after its grace (3 s), so the
 // run ends within about four seconds; whatever was not confirmed stays queued. A message whose
 // confirmation was lost (killed after the platform took it) may go twice; none is ever lost.
+//
+// A run may be given a time to send in (PushDeliveryOptions::sendingTime): a robot whose next
+// attempt would start later than that after the run began (pacing, a back-off, a throttling
+// pause) stops there and its remaining messages stay queued for the next run, reported as
+// deferred rather than failed. An exchange already on the wire is not cut by it.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -49,13 +55,18 @@ struct PushDeliveryOptions {
     // After a stop request, how long an exchange already on the wire may still bring its
     // answer home (waits and back-offs end at once).
     std::chrono::milliseconds exchangeGrace{3000};
+    // When set, the run's time to send in (see above); unset, a run sends all it can.
+    std::optional<std::chrono::milliseconds> sendingTime;
 };
 
 struct RobotDeliveryReport {
     std::string robot;  // GBK
     RobotKind kind = RobotKind::kWeCom;
-    int sent = 0;        // messages delivered in this run
-    int waiting = 0;     // messages still queued for it after the run
+    int sent = 0;     // messages delivered in this run
+    int waiting = 0;  // messages still queued for it after the run
+    // Its sending ended at the run's sending time or at a stop, not because the platform
+    // refused or kept failing: the `waiting` messages simply go with the next run.
+    bool deferred = false;
     RobotResult result;  // the result written to the robot file (message GBK)
 };
 

@@ -210,6 +210,42 @@ TEST_F(PushDeliveryTest, ManyMessagesStayInsideEachRobotsRateWithoutBeingThrottl
     }
 }
 
+TEST_F(PushDeliveryTest, ARunGivenAMinuteLeavesWhatThePacingHoldsBackQueuedAsDeferred) {
+    // The two robots of 20 a minute: neither waits in this run, so the shared test clock
+    // stays where it is while they send.
+    std::vector<sim::SimRobotSpec> robots = sim::defaultRobots();
+    robots.pop_back();
+    startRobots(robots, true);
+    PushBatch batch = newOrders(30, 30);
+    for (PushOrder& order : batch.newOrders) {
+        order.goods += std::string(300, 'x');
+    }
+    ASSERT_TRUE(enqueue(batch).ok());
+    PushDeliveryOptions options;
+    options.sendingTime = std::chrono::seconds(60);
+    const PushRunReport first = deliverQueued(paths, clock, ledger, {}, options);
+    EXPECT_FALSE(first.ok());
+    EXPECT_FALSE(first.stopped);
+    ASSERT_EQ(first.robots.size(), 2u);
+    int waiting = 0;
+    // 19 in any 61 seconds: the 20th would go after the minute.
+    for (const RobotDeliveryReport& robot : first.robots) {
+        SCOPED_TRACE(robot.robot);
+        EXPECT_EQ(robot.sent, 19);
+        EXPECT_GT(robot.waiting, 0);
+        EXPECT_TRUE(robot.deferred);
+        EXPECT_EQ(robot.result.state, RobotState::kOk);
+        waiting += robot.waiting;
+    }
+    EXPECT_EQ(queued(), static_cast<std::size_t>(waiting));
+
+    clock.advance(61000);  // the next cycle, a minute or more later
+    EXPECT_TRUE(deliver().ok());
+    for (const char* robot : {"wecom", "dingtalk"}) {
+        EXPECT_EQ(receivedCounts(robot, 900), once(900)) << robot;
+    }
+}
+
 TEST_F(PushDeliveryTest, ASecondSenderLeavesTheQueueToTheFirst) {
     startRobots();
     ASSERT_TRUE(enqueue(newOrders(1, 1)).ok());
