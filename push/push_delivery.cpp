@@ -204,6 +204,12 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
                                 resultTimeText(clock.unixMs())};
                 continue;
             }
+            if (job.robot->last.state == RobotState::kFailed) {
+                // Refused for good: the same message would only be refused again.
+                job.report.waiting = static_cast<int>(job.messages.size());
+                job.report.result = job.robot->last;
+                continue;
+            }
             threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
         }
     }  // every sending thread joined here
@@ -211,6 +217,7 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
     report.stopped = run.stopped;
     for (RobotJob& job : jobs) {
         if (job.report.result.state != RobotState::kUntried &&
+            job.report.result != job.robot->last &&
             !store.recordResult(job.report.robot, job.report.result)) {
             report.resultsFailed = true;
         }

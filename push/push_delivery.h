@@ -6,8 +6,11 @@
 // after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
 // attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
 // for the next run. Refused for good → no retry: the robot is marked failed with the
-// platform's message and its messages wait (they go once the robot is fixed). Each robot's
-// last result is written to the robot file after its thread ends.
+// platform's message and its messages wait. Later runs send a failed robot nothing (the
+// platform would refuse the same message again, using up the robot's quota) and report it
+// failed as it was; its messages go once a check message has gone through (robot_admin's
+// checkRobot, `veltrane-tool robot test`, records the robot's success) or are dropped with the
+// robot. Each robot's last result is written to the robot file after its thread ends.
 //
 // Messages of robots that are gone, and messages whose items the ledger shows all delivered
 // (a run killed between the two steps above), leave the queue unsent. Only one run sends a

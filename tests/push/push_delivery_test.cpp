@@ -161,6 +161,30 @@ TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatfo
     }
 }
 
+TEST_F(PushDeliveryTest, ARefusedRobotGetsNothingMoreUntilACheckMessageGoesThrough) {
+    startRobots();
+    sim.setFault(SimEndpoint::WeComRobot, SimFault{.status = 403});
+    ASSERT_TRUE(enqueue(newOrders(1, 2)).ok());
+    for (const int run : {1, 2, 3}) {
+        SCOPED_TRACE(run);
+        const PushRunReport report = deliver();
+        ASSERT_FALSE(report.robots.empty());
+        EXPECT_EQ(report.robots[0].robot, "wecom");
+        EXPECT_EQ(report.robots[0].result.state, RobotState::kFailed);
+        EXPECT_EQ(report.robots[0].result.message, "HTTP 403");
+        EXPECT_EQ(report.robots[0].waiting, 1);
+        EXPECT_EQ(requestsAt(SimEndpoint::WeComRobot), 1) << "the refused message is not resent";
+        sim.clearFaults();  // fixed on the platform's side: still nothing until a check
+    }
+    EXPECT_EQ(queued(), 1u);
+
+    const RobotCheck check = checkRobot(paths, "wecom", clock, RobotPostOptions{});
+    EXPECT_EQ(check.exchange.answer.outcome, RobotOutcome::kDelivered);
+    EXPECT_TRUE(deliver().ok());
+    EXPECT_EQ(receivedCounts("wecom", 2), once(2));
+    EXPECT_EQ(queued(), 0u);
+}
+
 TEST_F(PushDeliveryTest, EachAttemptIsSignedAfreshAndAnOutageWaitsForTheNextRun) {
     startRobots();
     sim.setFault(SimEndpoint::DingTalkRobot, SimFault{.status = 502});

@@ -218,6 +218,8 @@ TEST_F(RobotCommandTest, PushSendsWhatWaitsAndNoSecretIsPrintedOrWrittenInTheCle
     EXPECT_NE(failed.err.find("failed: feishu (HTTP 403)"), std::string::npos) << failed.err;
 
     sim.clearFaults();
+    EXPECT_EQ(tool({"push"}).exitCode, 1) << "a failed robot is sent nothing until a check";
+    EXPECT_EQ(tool({"robot", "test", "feishu"}).exitCode, 0);
     const ToolRun sent = tool({"push"});
     EXPECT_EQ(sent.exitCode, 0) << sent.err;
     EXPECT_EQ(sent.out, "feishu\tfeishu\tsent=1\twaiting=0\t" + gbkToUtf8("成功") + "\n");
