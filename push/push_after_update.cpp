@@ -63,12 +63,12 @@ struct QueuedPush {
     std::shared_ptr<JournalDeliveryLedger> ledger;
     std::shared_ptr<SystemPushClock> clock;
     PushDeliveryOptions options;
-    EnqueueReport queued;
 };
 
-// Queues the update's batch; nothing when no robot is configured (or nothing can be done).
+// Queues the update's batch, telling `start` what it did; nothing when no robot is configured
+// (or nothing can be done).
 std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateReport& report,
-                                          const std::stop_token& stop) {
+                                          const std::stop_token& stop, UpdatePushStart& start) {
     const AppPaths appPaths = context.paths();
     if (!appPaths.ready() || stop.stop_requested()) {
         return std::nullopt;
@@ -88,9 +88,9 @@ std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateRepor
     QueuedPush push{paths,
                     std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
                     std::make_shared<SystemPushClock>(),
-                    {},
                     {}};
-    push.queued = enqueuePush(paths, batch, *push.ledger, push.clock->unixMs());
+    start.configured = true;
+    start.queued = enqueuePush(paths, batch, *push.ledger, push.clock->unixMs());
     push.options.caFile = loadServiceAddresses(paths.settings).caFile;
     return push;
 }
@@ -100,20 +100,17 @@ std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateRepor
 UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
                                 std::stop_token stop, PushDone done) {
     UpdatePushStart start;
-    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop);
-    if (!push) {
-        return start;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, start);
+    if (push) {
+        start.started = context.workers.start(
+            [push = std::move(*push), done = std::move(done)](std::stop_token token) {
+                const PushRunReport delivered =
+                    deliverQueued(push.paths, *push.clock, *push.ledger, token, push.options);
+                if (done) {
+                    done(delivered);
+                }
+            });
     }
-    start.configured = true;
-    start.queued = push->queued;
-    start.started = context.workers.start(
-        [push = std::move(*push), done = std::move(done)](std::stop_token token) {
-            const PushRunReport delivered =
-                deliverQueued(push.paths, *push.clock, *push.ledger, token, push.options);
-            if (done) {
-                done(delivered);
-            }
-        });
     return start;
 }
 
@@ -121,15 +118,13 @@ UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport&
                                         std::stop_token stop,
                                         std::chrono::milliseconds sendingTime) {
     UpdatePushResult result;
-    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop);
-    if (!push) {
-        return result;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, result);
+    if (push) {
+        push->options.sendingTime = sendingTime;
+        result.delivered =
+            deliverQueued(push->paths, *push->clock, *push->ledger, std::move(stop), push->options);
+        result.started = true;
     }
-    result.configured = true;
-    result.queued = push->queued;
-    push->options.sendingTime = sendingTime;
-    result.delivered =
-        deliverQueued(push->paths, *push->clock, *push->ledger, std::move(stop), push->options);
     return result;
 }
 

@@ -35,10 +35,9 @@ struct UpdatePushStart {
     bool started = false;     // the delivery runs on a worker of the context
 };
 
-struct UpdatePushResult {
-    bool configured = false;  // robots are configured (or their file cannot be read)
-    EnqueueReport queued;     // what the update's batch added to the queue
-    PushRunReport delivered;  // the delivery (nothing sent when not configured or stopped)
+// `started`: the delivery ran (to its end) on the calling thread.
+struct UpdatePushResult : UpdatePushStart {
+    PushRunReport delivered;  // the delivery (nothing sent when not started)
 };
 
 using PushDone = std::function<void(const PushRunReport&)>;
