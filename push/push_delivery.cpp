@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "config/login_seal.h"
@@ -20,17 +22,65 @@ namespace {
 
 enum class SendOutcome { kDelivered, kGaveUp, kStopped, kDeferred };
 
+// How long delivered messages may stay in the queue file before they are taken off together.
+constexpr std::int64_t kRemovalPeriodMs = 10000;
+
+// Delivered messages leave the queue file in batches: the file is rewritten whole, and doing
+// that for every message costs a queue of thousands dearly. Meanwhile the ledger already holds
+// their items delivered, so a run killed in between drops them unsent next time (planJobs).
+class DeliveredRemovals {
+  public:
+    DeliveredRemovals(DeliveryQueue& queue, PushClock& clock)
+        : queue_(queue), clock_(clock), lastMs_(clock.steadyMs()) {}
+
+    // Takes `id` off the queue, now or with the next batch.
+    void add(const std::string& id) {
+        const std::lock_guard lock(mutex_);
+        ids_.insert(id);
+        if (clock_.steadyMs() - lastMs_ >= kRemovalPeriodMs) {
+            flushLocked();
+        }
+    }
+
+    // Takes what is pending off the queue; false once any removal could not be written.
+    bool flush() {
+        const std::lock_guard lock(mutex_);
+        flushLocked();
+        return !failed_;
+    }
+
+  private:
+    void flushLocked() {
+        lastMs_ = clock_.steadyMs();
+        if (ids_.empty()) {
+            return;
+        }
+        const bool written = queue_.edit([&](QueueContent& content) {
+            std::erase_if(content.messages,
+                          [&](const QueuedMessage& queued) { return ids_.contains(queued.id); });
+        });
+        failed_ = failed_ || !written;
+        ids_.clear();
+    }
+
+    DeliveryQueue& queue_;
+    PushClock& clock_;
+    std::mutex mutex_;
+    std::set<std::string> ids_;
+    std::int64_t lastMs_;
+    bool failed_ = false;
+};
+
 // What the sending threads of one run share; everything in it is safe to use from several.
 struct RunShared {
     PushClock& clock;
     DeliveryLedger& ledger;
-    DeliveryQueue& queue;
+    DeliveredRemovals& removals;
     const PushDeliveryOptions& options;
     std::shared_ptr<TrustStores> trustStores;
     std::stop_token stop;          // waits
     std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
     std::optional<std::int64_t> sendUntilMs;  // steady time: no attempt starts after it
-    std::atomic<bool> queueWriteFailed{false};
     std::atomic<bool> stopped{false};
 };
 
@@ -44,13 +94,7 @@ void confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMes
     for (const DeliveryItem& item : message.items) {
         run.ledger.markDelivered(item.subject, robot.name, item.reason);
     }
-    const bool removed = run.queue.edit([&](QueueContent& content) {
-        std::erase_if(content.messages,
-                      [&](const QueuedMessage& queued) { return queued.id == message.id; });
-    });
-    if (!removed) {
-        run.queueWriteFailed = true;
-    }
+    run.removals.add(message.id);
 }
 
 SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMessage& message,
@@ -186,9 +230,10 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         return report;
     }
     const GraceStop exchangeStop(stop, options.exchangeGrace);
+    DeliveredRemovals removals(queue, clock);
     RunShared run{clock,
                   ledger,
-                  queue,
+                  removals,
                   options,
                   options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
                   stop,
@@ -213,7 +258,7 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
             threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
         }
     }  // every sending thread joined here
-    report.queueWriteFailed = run.queueWriteFailed;
+    report.queueWriteFailed = !removals.flush();
     report.stopped = run.stopped;
     for (RobotJob& job : jobs) {
         if (job.report.result.state != RobotState::kUntried &&

@@ -2,7 +2,8 @@
 // call returns), each paced under its robot's rate, messages in the order they were queued.
 //
 // Per message: delivered (the platform's success code) → its items are marked in the ledger,
-// then it leaves the queue. Retried (network, 5xx, 429, throttling codes) → another attempt
+// then it leaves the queue (with the others delivered meanwhile: every ten seconds and at the
+// end of the run). Retried (network, 5xx, 429, throttling codes) → another attempt
 // after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
 // attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
 // for the next run. Refused for good → no retry: the robot is marked failed with the
