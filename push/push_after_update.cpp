@@ -1,6 +1,7 @@
 #include "push/push_after_update.h"
 
 #include <memory>
+#include <optional>
 
 #include "config/settings_snapshot.h"
 #include "journal/journal_file.h"
@@ -58,19 +59,29 @@ UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report) {
     return outcome;
 }
 
-UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
-                                std::stop_token stop, PushDone done) {
-    UpdatePushStart start;
+namespace {
+
+// What a delivery after an update needs, once the update's batch is queued.
+struct QueuedPush {
+    PushPaths paths;
+    std::shared_ptr<JournalDeliveryLedger> ledger;
+    std::shared_ptr<SystemPushClock> clock;
+    PushDeliveryOptions options;
+};
+
+// Queues the update's batch, telling `start` what it did; nothing when no robot is configured
+// (or nothing can be done).
+std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateReport& report,
+                                          const std::stop_token& stop, UpdatePushStart& start) {
     const AppPaths appPaths = context.paths();
     if (!appPaths.ready() || stop.stop_requested()) {
-        return start;
+        return std::nullopt;
     }
     const PushPaths paths = pushPathsIn(appPaths.dataDirectory);
     const SettingsSnapshot settings = settingsOf(context, report);
     if (!robotsConfigured(paths, settings.loginCacheKey)) {
-        return start;
+        return std::nullopt;
     }
-    start.configured = true;
     const ShareLinkBuilder links(context, settings.addresses.storefront);
     const PushBatch batch =
         buildUpdateBatch(updateOutcomeOf(context, report), [&links](const OrderRecord& record) {
@@ -79,21 +90,50 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
             row.groupId = record.groupId;
             return links.linkOf(row);
         });
-    auto ledger = std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths));
-    auto clock = std::make_shared<SystemPushClock>();
-    start.queued = enqueuePush(paths, batch, *ledger, clock->unixMs(), settings.loginCacheKey);
-    PushDeliveryOptions options;
-    options.caFile = settings.addresses.caFile;
-    options.loginKey = settings.loginCacheKey;
-    options.trustStores = contextTrustStores(context);
-    start.started = context.workers.start(
-        [paths, ledger, clock, options, done = std::move(done)](std::stop_token token) {
-            const PushRunReport delivered = deliverQueued(paths, *clock, *ledger, token, options);
-            if (done) {
-                done(delivered);
-            }
-        });
+    QueuedPush push{paths,
+                    std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
+                    std::make_shared<SystemPushClock>(),
+                    {}};
+    start.configured = true;
+    start.queued =
+        enqueuePush(paths, batch, *push.ledger, push.clock->unixMs(), settings.loginCacheKey);
+    push.options.caFile = settings.addresses.caFile;
+    push.options.loginKey = settings.loginCacheKey;
+    push.options.trustStores = contextTrustStores(context);
+    return push;
+}
+
+}  // namespace
+
+UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
+                                std::stop_token stop, PushDone done) {
+    UpdatePushStart start;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, start);
+    if (push) {
+        start.started = context.workers.start(
+            [push = std::move(*push), done = std::move(done)](std::stop_token token) {
+                const PushRunReport delivered =
+                    deliverQueued(push.paths, *push.clock, *push.ledger, token, push.options);
+                if (done) {
+                    done(delivered);
+                }
+            });
+    }
     return start;
+}
+
+UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
+                                        std::stop_token stop,
+                                        std::chrono::milliseconds sendingTime) {
+    UpdatePushResult result;
+    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, result);
+    if (push) {
+        push->options.sendingTime = sendingTime;
+        result.delivered =
+            deliverQueued(push->paths, *push->clock, *push->ledger, std::move(stop), push->options);
+        result.started = true;
+    }
+    return result;
 }
 
 std::string pushProblemText(const PushRunReport& report) {
@@ -105,7 +145,7 @@ std::string pushProblemText(const PushRunReport& report) {
         appendProblem(text, "机器人设置或推送队列无法读取");
     }
     for (const RobotDeliveryReport& robot : report.robots) {
-        if (robot.result.state == RobotState::kFailed || robot.waiting > 0) {
+        if (robot.result.state == RobotState::kFailed || (robot.waiting > 0 && !robot.deferred)) {
             const std::string why = robot.result.message.empty()
                                         ? std::string(robotStateText(robot.result.state))
                                         : robot.result.message;

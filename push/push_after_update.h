@@ -14,8 +14,13 @@
 // use the context's trust stores (net/context_trust.h).
 //
 // `done` (when set) receives the delivery's report on the worker, after the run. Texts GBK.
+//
+// pushAfterUpdateAndWait does the same on the calling thread and returns when the delivery has
+// ended: `stop` reaches its waits and exchanges (push_delivery.h), and `sendingTime` bounds it,
+// leaving what a robot's pacing would send later queued for the next run.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <stop_token>
 #include <string>
@@ -34,6 +39,11 @@ struct UpdatePushStart {
     bool started = false;     // the delivery runs on a worker of the context
 };
 
+// `started`: the delivery ran (to its end) on the calling thread.
+struct UpdatePushResult : UpdatePushStart {
+    PushRunReport delivered;  // the delivery (nothing sent when not started)
+};
+
 using PushDone = std::function<void(const PushRunReport&)>;
 
 // The update's outcome as the batch needs it: the store as written, the new numbers, the shop
@@ -43,9 +53,13 @@ UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report);
 UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
                                 std::stop_token stop, PushDone done = {});
 
+UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
+                                        std::stop_token stop,
+                                        std::chrono::milliseconds sendingTime);
+
 // What went wrong in a delivery, for the user (GBK): "推送失败: 钉钉群(错误码 310000 sign not
 // match)", robots separated by "; ", the files' faults named; empty when nothing did (also for
-// a run that found another one sending).
+// a run that found another one sending, and for robots whose messages were only deferred).
 std::string pushProblemText(const PushRunReport& report);
 
 // Adds pushProblemText to the window's update problems (TextControl::kUpdateProblems, the shop

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "config/login_seal.h"
@@ -18,18 +20,67 @@
 namespace veltrane {
 namespace {
 
-enum class SendOutcome { kDelivered, kGaveUp, kStopped };
+enum class SendOutcome { kDelivered, kGaveUp, kStopped, kDeferred };
+
+// How long delivered messages may stay in the queue file before they are taken off together.
+constexpr std::int64_t kRemovalPeriodMs = 10000;
+
+// Delivered messages leave the queue file in batches: the file is rewritten whole, and doing
+// that for every message costs a queue of thousands dearly. Meanwhile the ledger already holds
+// their items delivered, so a run killed in between drops them unsent next time (planJobs).
+class DeliveredRemovals {
+  public:
+    DeliveredRemovals(DeliveryQueue& queue, PushClock& clock)
+        : queue_(queue), clock_(clock), lastMs_(clock.steadyMs()) {}
+
+    // Takes `id` off the queue, now or with the next batch.
+    void add(const std::string& id) {
+        const std::lock_guard lock(mutex_);
+        ids_.insert(id);
+        if (clock_.steadyMs() - lastMs_ >= kRemovalPeriodMs) {
+            flushLocked();
+        }
+    }
+
+    // Takes what is pending off the queue; false once any removal could not be written.
+    bool flush() {
+        const std::lock_guard lock(mutex_);
+        flushLocked();
+        return !failed_;
+    }
+
+  private:
+    void flushLocked() {
+        lastMs_ = clock_.steadyMs();
+        if (ids_.empty()) {
+            return;
+        }
+        const bool written = queue_.edit([&](QueueContent& content) {
+            std::erase_if(content.messages,
+                          [&](const QueuedMessage& queued) { return ids_.contains(queued.id); });
+        });
+        failed_ = failed_ || !written;
+        ids_.clear();
+    }
+
+    DeliveryQueue& queue_;
+    PushClock& clock_;
+    std::mutex mutex_;
+    std::set<std::string> ids_;
+    std::int64_t lastMs_;
+    bool failed_ = false;
+};
 
 // What the sending threads of one run share; everything in it is safe to use from several.
 struct RunShared {
     PushClock& clock;
     DeliveryLedger& ledger;
-    DeliveryQueue& queue;
+    DeliveredRemovals& removals;
     const PushDeliveryOptions& options;
     std::shared_ptr<TrustStores> trustStores;
     std::stop_token stop;          // waits
     std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
-    std::atomic<bool> queueWriteFailed{false};
+    std::optional<std::int64_t> sendUntilMs;  // steady time: no attempt starts after it
     std::atomic<bool> stopped{false};
 };
 
@@ -43,13 +94,7 @@ void confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMes
     for (const DeliveryItem& item : message.items) {
         run.ledger.markDelivered(item.subject, robot.name, item.reason);
     }
-    const bool removed = run.queue.edit([&](QueueContent& content) {
-        std::erase_if(content.messages,
-                      [&](const QueuedMessage& queued) { return queued.id == message.id; });
-    });
-    if (!removed) {
-        run.queueWriteFailed = true;
-    }
+    run.removals.add(message.id);
 }
 
 SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMessage& message,
@@ -57,6 +102,9 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
     const RetryPolicy& policy = run.options.retry;
     std::int64_t backoff = policy.firstBackoffMs;
     for (int attempt = 1;; ++attempt) {
+        if (run.sendUntilMs && pacer.nextSendAt(run.clock.steadyMs()) > *run.sendUntilMs) {
+            return SendOutcome::kDeferred;
+        }
         if (!pacer.waitTurn(run.clock, run.stop)) {
             return SendOutcome::kStopped;
         }
@@ -93,6 +141,7 @@ void sendRobotJob(RunShared& run, RobotJob& job) {
             sendOne(run, robot, job.messages[i], pacer, post, job.report.result);
         if (outcome != SendOutcome::kDelivered) {
             job.report.waiting = static_cast<int>(job.messages.size() - i);
+            job.report.deferred = outcome != SendOutcome::kGaveUp;
             if (outcome == SendOutcome::kStopped) {
                 run.stopped = true;
             }
@@ -146,6 +195,13 @@ bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<St
     return edited;
 }
 
+std::optional<std::int64_t> sendingDeadline(PushClock& clock, const PushDeliveryOptions& options) {
+    if (!options.sendingTime) {
+        return std::nullopt;
+    }
+    return clock.steadyMs() + options.sendingTime->count();
+}
+
 }  // namespace
 
 bool PushRunReport::ok() const {
@@ -175,13 +231,15 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         return report;
     }
     const GraceStop exchangeStop(stop, options.exchangeGrace);
+    DeliveredRemovals removals(queue, clock);
     RunShared run{clock,
                   ledger,
-                  queue,
+                  removals,
                   options,
                   options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
                   stop,
-                  exchangeStop.token()};
+                  exchangeStop.token(),
+                  sendingDeadline(clock, options)};
     {
         std::vector<std::jthread> threads;
         for (RobotJob& job : jobs) {
@@ -192,13 +250,20 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
                                 resultTimeText(clock.unixMs())};
                 continue;
             }
+            if (job.robot->last.state == RobotState::kFailed) {
+                // Refused for good: the same message would only be refused again.
+                job.report.waiting = static_cast<int>(job.messages.size());
+                job.report.result = job.robot->last;
+                continue;
+            }
             threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
         }
     }  // every sending thread joined here
-    report.queueWriteFailed = run.queueWriteFailed;
+    report.queueWriteFailed = !removals.flush();
     report.stopped = run.stopped;
     for (RobotJob& job : jobs) {
         if (job.report.result.state != RobotState::kUntried &&
+            job.report.result != job.robot->last &&
             !store.recordResult(job.report.robot, job.report.result)) {
             report.resultsFailed = true;
         }

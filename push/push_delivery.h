@@ -2,12 +2,16 @@
 // call returns), each paced under its robot's rate, messages in the order they were queued.
 //
 // Per message: delivered (the platform's success code) → its items are marked in the ledger,
-// then it leaves the queue. Retried (network, 5xx, 429, throttling codes) → another attempt
+// then it leaves the queue (with the others delivered meanwhile: every ten seconds and at the
+// end of the run). Retried (network, 5xx, 429, throttling codes) → another attempt
 // after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
 // attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
 // for the next run. Refused for good → no retry: the robot is marked failed with the
-// platform's message and its messages wait (they go once the robot is fixed). Each robot's
-// last result is written to the robot file after its thread ends.
+// platform's message and its messages wait. Later runs send a failed robot nothing (the
+// platform would refuse the same message again, using up the robot's quota) and report it
+// failed as it was; its messages go once a check message has gone through (robot_admin's
+// checkRobot, `veltrane-tool robot test`, records the robot's success) or are dropped with the
+// robot. Each robot's last result is written to the robot file after its thread ends.
 //
 // Messages of robots that are gone, and messages whose items the ledger shows all delivered
 // (a run killed between the two steps above), leave the queue unsent. Only one run sends a
@@ -15,6 +19,11 @@
 // request ends every wait at once and an exchange on the wire after its grace (3 s), so the
 // run ends within about four seconds; whatever was not confirmed stays queued. A message whose
 // confirmation was lost (killed after the platform took it) may go twice; none is ever lost.
+//
+// A run may be given a time to send in (PushDeliveryOptions::sendingTime): a robot whose next
+// attempt would start later than that after the run began (pacing, a back-off, a throttling
+// pause) stops there and its remaining messages stay queued for the next run, reported as
+// deferred rather than failed. An exchange already on the wire is not cut by it.
 #pragma once
 
 #include <chrono>
@@ -53,13 +62,18 @@ struct PushDeliveryOptions {
     // After a stop request, how long an exchange already on the wire may still bring its
     // answer home (waits and back-offs end at once).
     std::chrono::milliseconds exchangeGrace{3000};
+    // When set, the run's time to send in (see above); unset, a run sends all it can.
+    std::optional<std::chrono::milliseconds> sendingTime;
 };
 
 struct RobotDeliveryReport {
     std::string robot;  // GBK
     RobotKind kind = RobotKind::kWeCom;
-    int sent = 0;        // messages delivered in this run
-    int waiting = 0;     // messages still queued for it after the run
+    int sent = 0;     // messages delivered in this run
+    int waiting = 0;  // messages still queued for it after the run
+    // Its sending ended at the run's sending time or at a stop, not because the platform
+    // refused or kept failing: the `waiting` messages simply go with the next run.
+    bool deferred = false;
     RobotResult result;  // the result written to the robot file (message GBK)
 };
 

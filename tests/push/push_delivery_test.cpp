@@ -161,6 +161,30 @@ TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatfo
     }
 }
 
+TEST_F(PushDeliveryTest, ARefusedRobotGetsNothingMoreUntilACheckMessageGoesThrough) {
+    startRobots();
+    sim.setFault(SimEndpoint::WeComRobot, SimFault{.status = 403});
+    ASSERT_TRUE(enqueue(newOrders(1, 2)).ok());
+    for (const int run : {1, 2, 3}) {
+        SCOPED_TRACE(run);
+        const PushRunReport report = deliver();
+        ASSERT_FALSE(report.robots.empty());
+        EXPECT_EQ(report.robots[0].robot, "wecom");
+        EXPECT_EQ(report.robots[0].result.state, RobotState::kFailed);
+        EXPECT_EQ(report.robots[0].result.message, "HTTP 403");
+        EXPECT_EQ(report.robots[0].waiting, 1);
+        EXPECT_EQ(requestsAt(SimEndpoint::WeComRobot), 1) << "the refused message is not resent";
+        sim.clearFaults();  // fixed on the platform's side: still nothing until a check
+    }
+    EXPECT_EQ(queued(), 1u);
+
+    const RobotCheck check = checkRobot(paths, "wecom", clock, RobotPostOptions{});
+    EXPECT_EQ(check.exchange.answer.outcome, RobotOutcome::kDelivered);
+    EXPECT_TRUE(deliver().ok());
+    EXPECT_EQ(receivedCounts("wecom", 2), once(2));
+    EXPECT_EQ(queued(), 0u);
+}
+
 TEST_F(PushDeliveryTest, EachAttemptIsSignedAfreshAndAnOutageWaitsForTheNextRun) {
     startRobots();
     sim.setFault(SimEndpoint::DingTalkRobot, SimFault{.status = 502});
@@ -206,6 +230,42 @@ TEST_F(PushDeliveryTest, ManyMessagesStayInsideEachRobotsRateWithoutBeingThrottl
                                        requestsAt(SimEndpoint::FeishuRobot)),
               sim.robotMessages().size());
     for (const char* robot : kRobots) {
+        EXPECT_EQ(receivedCounts(robot, 900), once(900)) << robot;
+    }
+}
+
+TEST_F(PushDeliveryTest, ARunGivenAMinuteLeavesWhatThePacingHoldsBackQueuedAsDeferred) {
+    // The two robots of 20 a minute: neither waits in this run, so the shared test clock
+    // stays where it is while they send.
+    std::vector<sim::SimRobotSpec> robots = sim::defaultRobots();
+    robots.pop_back();
+    startRobots(robots, true);
+    PushBatch batch = newOrders(30, 30);
+    for (PushOrder& order : batch.newOrders) {
+        order.goods += std::string(300, 'x');
+    }
+    ASSERT_TRUE(enqueue(batch).ok());
+    PushDeliveryOptions options;
+    options.sendingTime = std::chrono::seconds(60);
+    const PushRunReport first = deliverQueued(paths, clock, ledger, {}, options);
+    EXPECT_FALSE(first.ok());
+    EXPECT_FALSE(first.stopped);
+    ASSERT_EQ(first.robots.size(), 2u);
+    int waiting = 0;
+    // 19 in any 61 seconds: the 20th would go after the minute.
+    for (const RobotDeliveryReport& robot : first.robots) {
+        SCOPED_TRACE(robot.robot);
+        EXPECT_EQ(robot.sent, 19);
+        EXPECT_GT(robot.waiting, 0);
+        EXPECT_TRUE(robot.deferred);
+        EXPECT_EQ(robot.result.state, RobotState::kOk);
+        waiting += robot.waiting;
+    }
+    EXPECT_EQ(queued(), static_cast<std::size_t>(waiting));
+
+    clock.advance(61000);  // the next cycle, a minute or more later
+    EXPECT_TRUE(deliver().ok());
+    for (const char* robot : {"wecom", "dingtalk"}) {
         EXPECT_EQ(receivedCounts(robot, 900), once(900)) << robot;
     }
 }

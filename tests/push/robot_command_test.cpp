@@ -1,8 +1,13 @@
 // veltrane-tool robot and push against the simulated robots, as a user runs them: a pasted
 // address, the platform's own answer, exit codes, and no key or secret in anything printed or
 // written in the clear.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,6 +47,42 @@ class RobotCommandTest : public testing::RobotFixture {
             }
         }
         return all;
+    }
+
+    // veltrane-tool as its own process, `input` on its standard input.
+    ToolRun toolWithInput(std::vector<std::string> args, const std::string& input) {
+        args.insert(args.begin(), VELTRANE_TOOL_PROGRAM);
+        args.insert(args.begin() + 2, {"--data-dir", folder.folder().string()});
+        const std::filesystem::path in = folder.folder() / "input";
+        const std::filesystem::path out = folder.folder() / "out";
+        const std::filesystem::path errors = folder.folder() / "err";
+        std::ofstream(in, std::ios::binary) << input;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
+                                         0600);
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        pid_t pid = -1;
+        int status = -1;
+        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
+            ::waitpid(pid, &status, 0);
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        const auto read = [](const std::filesystem::path& path) {
+            std::ifstream file(path, std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(file), {});
+        };
+        ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(errors)};
+        std::filesystem::remove(in);
+        printed += run.out + run.err;
+        return run;
     }
 
     std::string printed;
@@ -103,6 +144,42 @@ TEST_F(RobotCommandTest, ATestShowsThePlatformsRefusalAndFailsWithoutLeakingTheK
         << listed.out;
 }
 
+TEST_F(RobotCommandTest, ASecretFromStandardInputIsStoredMaskedAndNeverPrinted) {
+    startToolRobots();
+    const std::string secret = "SECb0f2c7e94d1a6358e2f07c9b4a1d3e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2";
+    const struct {
+        const char* what;
+        std::string input;
+        int exitCode;
+    } cases[] = {
+        {"a line", secret + "\n", 0}, {"a line from Windows", secret + "\r\n", 0},
+        {"no line end", secret, 0},   {"only the first line", secret + "\nsomething else\n", 0},
+        {"nothing", "", 1},           {"an empty line", "\n" + secret + "\n", 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        tool({"robot", "remove", "signed"});
+        const ToolRun added = toolWithInput({"robot", "add", "signed", sim.robotAddress("dingtalk"),
+                                             "--kind", "dingtalk", "--secret", "-"},
+                                            c.input);
+        ASSERT_EQ(added.exitCode, c.exitCode) << added.err;
+        if (c.exitCode != 0) {
+            EXPECT_EQ(added.err, "veltrane-tool: no secret on standard input\n");
+            EXPECT_EQ(tool({"robot", "test", "signed"}).exitCode, 1);  // not added
+            continue;
+        }
+        EXPECT_EQ(added.out, "added signed (dingtalk, " + sim.baseAddress() +
+                                 "/robot/send?access_token=a7c3****e3f5, signed)\n");
+        // The platform checks the signature made with the stored secret.
+        const ToolRun tested = tool({"robot", "test", "signed"});
+        EXPECT_EQ(tested.exitCode, 0) << tested.out;
+        const ToolRun listed = tool({"robot", "list"});
+        EXPECT_NE(listed.out.find("\tSECb****91a2\t"), std::string::npos) << listed.out;
+    }
+    EXPECT_EQ(printed.find(secret), std::string::npos);
+    EXPECT_EQ(printed.find("something else"), std::string::npos);
+}
+
 TEST_F(RobotCommandTest, CommandLinesThatCannotWorkAreRefused) {
     startToolRobots();
     const struct {
@@ -141,6 +218,8 @@ TEST_F(RobotCommandTest, PushSendsWhatWaitsAndNoSecretIsPrintedOrWrittenInTheCle
     EXPECT_NE(failed.err.find("failed: feishu (HTTP 403)"), std::string::npos) << failed.err;
 
     sim.clearFaults();
+    EXPECT_EQ(tool({"push"}).exitCode, 1) << "a failed robot is sent nothing until a check";
+    EXPECT_EQ(tool({"robot", "test", "feishu"}).exitCode, 0);
     const ToolRun sent = tool({"push"});
     EXPECT_EQ(sent.exitCode, 0) << sent.err;
     EXPECT_EQ(sent.out, "feishu\tfeishu\tsent=1\twaiting=0\t" + gbkToUtf8("成功") + "\n");

@@ -13,7 +13,12 @@
 #include <thread>
 #include <vector>
 
+#include "journal/journal_file.h"
 #include "orders/order_update.h"
+#include "push/delivery_queue.h"
+#include "push/journal_ledger.h"
+#include "push/push_paths.h"
+#include "push/robot_admin.h"
 #include "tests/core/notify_listener.h"
 #include "tests/orders/monitor_fixture.h"
 #include "tests/orders/request_gate.h"
@@ -55,6 +60,30 @@ class WatchCommandTest : public MonitorFixture {
     RequestGate& holdListings() {
         gate_ = RequestGate::install(sim(), sim::SimEndpoint::OrderList);
         return *gate_;
+    }
+
+    // Adds the simulator's robot `simName` to the folder as `name`, with `secret`.
+    void addFolderRobot(const std::string& name, const std::string& simName,
+                        const std::string& secret) {
+        std::optional<RobotKind> kind;
+        for (const sim::SimRobotSpec& robot : sim().robots()) {
+            if (robot.name == simName) {
+                kind = robotKindFromName(sim::robotKindName(robot.kind));
+            }
+        }
+        ASSERT_TRUE(kind);
+        const RobotAddition added = addRobot(pushPathsIn(paths().dataDirectory), name,
+                                             sim().robotAddress(simName), kind, secret);
+        ASSERT_TRUE(added.robot) << gbkToUtf8(added.problem);
+    }
+
+    // How many messages robot `simName` of the simulator took.
+    std::size_t takenBy(const std::string& simName) {
+        std::size_t count = 0;
+        for (const sim::SimRobotMessage& message : sim().robotMessages()) {
+            count += message.robot == simName;
+        }
+        return count;
     }
 
     void TearDown() override {
@@ -202,6 +231,69 @@ TEST_F(WatchCommandTest, EachUpdateLogsOneLineWithThePriorityOfItsOutcome) {
         if (c.line.starts_with("<3>")) {
             EXPECT_EQ(fileBytes(paths().orderStorePath), storeBefore);
         }
+    }
+}
+
+TEST_F(WatchCommandTest, AnUpdatesLineTellsHowItsPushWentAfterTheRobotsAnswered) {
+    startSim({shopSpec("甲店", 0)});
+    registerShop("甲店");
+    const struct {
+        const char* what;
+        std::string secret;
+        std::string line;  // GBK here
+    } cases[] = {
+        {"the robot took it", "SECb0f2c7e94d1a6358e2f07c9b4a1d3e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2",
+         "<6>update: shops=1 orders=1 new=1"},
+        {"the robot refused it", "SECwrongwrongwrongwrongwrong1234",
+         "<3>update: shops=1 orders=2 new=1; after update: 推送失败: 钉钉群(310000 sign not "
+         "match)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim().clearRobotMessages();
+        sim().addOrders(gbkToUtf8("甲店"), 1);
+        removeRobot(pushPathsIn(paths().dataDirectory), "钉钉群");
+        addFolderRobot("钉钉群", "dingtalk", c.secret);
+
+        const std::unique_ptr<WatchProcess> watch = startWatch();
+        EXPECT_EQ(watch->waitForLine(isUpdateLine), gbkToUtf8(c.line));
+        EXPECT_EQ(takenBy("dingtalk"), c.line.starts_with("<6>") ? 1u : 0u);
+        EXPECT_EQ(watch->stop(SIGTERM), 0);
+    }
+}
+
+TEST_F(WatchCommandTest, AStopWhileARobotIsSlowEndsWithExitZeroAndKeepsItsMessageQueued) {
+    startSim({shopSpec("甲店", 2)});
+    registerShop("甲店");
+    addFolderRobot("wecom", "wecom", "");
+    addFolderRobot("dingtalk", "dingtalk",
+                   "SECb0f2c7e94d1a6358e2f07c9b4a1d3e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2");
+    sim().setFault(sim::SimEndpoint::WeComRobot, {.delayMs = 600000});
+
+    const std::unique_ptr<WatchProcess> watch = startWatch();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while ((sim().visits(sim::SimEndpoint::WeComRobot) == 0 || takenBy("dingtalk") == 0) &&
+           std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(sim().visits(sim::SimEndpoint::WeComRobot), 1);  // its answer is on its way
+    ASSERT_EQ(takenBy("dingtalk"), 1u);
+
+    EXPECT_EQ(watch->stop(SIGTERM), 0);
+    EXPECT_EQ(watch->lines().back(), "<6>watch: stopped");
+    const std::optional<QueueContent> queue =
+        DeliveryQueue(pushPathsIn(paths().dataDirectory).queue).load();
+    ASSERT_TRUE(queue);
+    ASSERT_EQ(queue->messages.size(), 1u);
+    EXPECT_EQ(queue->messages[0].robot, "wecom");
+    EXPECT_TRUE(queue->unreadableLines.empty());
+    JournalDeliveryLedger ledger(orderJournalPath(paths()));
+    const std::optional<sim::SimShop> shop = sim().shop(gbkToUtf8("甲店"));
+    ASSERT_TRUE(shop);
+    for (const sim::SimOrder& order : shop->orders) {
+        SCOPED_TRACE(order.orderSn);
+        EXPECT_TRUE(ledger.wasDelivered(order.orderSn, "dingtalk", PushReason::kNewOrder));
+        EXPECT_FALSE(ledger.wasDelivered(order.orderSn, "wecom", PushReason::kNewOrder));
     }
 }
 

@@ -1,12 +1,16 @@
 // veltrane-tool robot: the team-chat robots of a data folder (db/机器人.cfg, push/robot_admin.h).
 //
-//   robot add [--data-dir DIR] NAME ADDRESS [--kind wecom|dingtalk|feishu] [--secret SECRET]
+//   robot add [--data-dir DIR] NAME ADDRESS [--kind wecom|dingtalk|feishu] [--secret -|SECRET]
+//                                    "--secret -" reads it from standard input (one line, not
+//                                    echoed on a terminal), out of the process list
 //   robot list [--data-dir DIR]      name, kind, masked address, masked secret, last result
 //   robot remove [--data-dir DIR] NAME
 //   robot test [--data-dir DIR] NAME  sends a check message, prints the platform's answer
 //
 // Addresses and secrets are never printed unmasked, also not in errors. `test` exits 0 only
 // when the platform confirmed the message; every failure exits 1, a wrong command line 2.
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +23,7 @@
 #include "push/push_paths.h"
 #include "push/robot_address.h"
 #include "push/robot_admin.h"
+#include "secret_input.h"
 #include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -29,8 +34,10 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage =
-    "robot add [--data-dir DIR] NAME ADDRESS [--kind wecom|dingtalk|feishu] [--secret SECRET]\n"
-    "       veltrane-tool robot list|remove NAME|test NAME [--data-dir DIR]";
+    "robot add [--data-dir DIR] NAME ADDRESS [--kind wecom|dingtalk|feishu] [--secret -]\n"
+    "       veltrane-tool robot list|remove NAME|test NAME [--data-dir DIR]\n"
+    "--secret - reads the signing secret from standard input, keeping it out of the process\n"
+    "list; --secret SECRET also works, but any user of the machine can read it there";
 
 struct RobotCommandLine {
     std::optional<std::string> folder;
@@ -146,8 +153,17 @@ int addCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& er
     if (gbkToUtf8(name) != line.words[1]) {
         return fail(err, "机器人名称不是有效的 UTF-8 文字");
     }
-    const RobotAddition added =
-        addRobot(*paths, name, line.words[2], kind, line.secret.value_or(""));
+    std::string secret = line.secret.value_or("");
+    if (secret == "-") {
+        std::string problem;
+        const std::optional<std::string> typed = readSecretLine(STDIN_FILENO, err, problem);
+        if (!typed) {
+            err << "veltrane-tool: " << problem << "\n";
+            return kExitFailure;
+        }
+        secret = *typed;
+    }
+    const RobotAddition added = addRobot(*paths, name, line.words[2], kind, secret);
     if (!added.robot) {
         return fail(err, added.problem);
     }

@@ -1,7 +1,10 @@
 // veltrane-tool watch: the headless monitor for a server, meant to run as a systemd service
 // (Type=notify; the package's veltrane-watch.service). Updates the orders at start and then
 // every 更新间隔 minutes and checks the logins every five minutes (watch_loop.h), one line per
-// cycle on standard error with journald's priorities (watch_report.h). Tells the service
+// cycle on standard error with journald's priorities (watch_report.h). After each update what
+// it found goes to the folder's team-chat robots before the cycle's line is written, so the
+// line names a robot that refused it; what a robot's rate holds back past a minute waits for
+// the next cycle, and the line says so. Tells the service
 // manager "READY=1" once it works, "WATCHDOG=1" as often as $WATCHDOG_USEC asks, a STATUS with
 // each cycle's line and "STOPPING=1" at the end (core/service_notify.h). SIGTERM or SIGINT stop
 // a running update through its stop token and end the process with exit code 0, every file
@@ -10,7 +13,6 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -31,29 +33,43 @@ namespace {
 
 constexpr const char* kUsage = "watch [DATA_DIR]";
 
+// How long a cycle's delivery may send: what a robot's rate lets go within it goes now, the
+// rest waits in the queue for the next cycle. A stop ends the delivery within a few seconds.
+constexpr std::chrono::seconds kCycleSendingTime{60};
+
+// "店铺群 (41 messages), 飞书群 (3 messages, 11232 frequency limited)" (GBK) for the robots
+// whose messages the delivery left for the next run; empty when none.
+std::string deferredText(const PushRunReport& run) {
+    std::string text;
+    for (const RobotDeliveryReport& robot : run.robots) {
+        if (!robot.deferred || robot.waiting == 0 || robot.result.state == RobotState::kFailed) {
+            continue;
+        }
+        text += (text.empty() ? "" : ", ") + robot.robot + " (" + std::to_string(robot.waiting) +
+                (robot.waiting == 1 ? " message" : " messages") +
+                (robot.result.message.empty() ? "" : ", " + robot.result.message) + ")";
+    }
+    return text;
+}
+
 // After each update, what it found goes to the folder's team-chat robots (nothing when none is
-// configured). The delivery runs on a worker of the folder's context, so the cycle never waits
-// for a robot; what went wrong in a delivery shows on the next cycle's line, at error priority.
+// configured), and the cycle's line waits for that delivery: a robot that refused or kept
+// failing shows on the line of the update whose messages it did not take.
 class RobotPushHooks final : public WatchHooks {
   public:
-    std::string afterUpdate(AppContext& context, const UpdateReport& report,
-                            std::stop_token stop) override {
-        std::string earlier;
-        {
-            const std::lock_guard lock(mutex_);
-            earlier.swap(lastProblem_);
+    AfterUpdateOutcome afterUpdate(AppContext& context, const UpdateReport& report,
+                                   std::stop_token stop) override {
+        const UpdatePushResult push =
+            pushAfterUpdateAndWait(context, report, std::move(stop), kCycleSendingTime);
+        if (!push.configured) {
+            return {};
         }
-        pushAfterUpdate(context, report, std::move(stop), [this](const PushRunReport& run) {
-            const std::string problem = pushProblemText(run);
-            const std::lock_guard lock(mutex_);
-            lastProblem_ = problem.empty() ? std::string() : gbkToUtf8(problem);
-        });
-        return earlier;
+        std::string problem = pushProblemText(push.delivered);
+        if (!push.queued.ok() && problem.empty()) {
+            problem = "推送失败: 机器人设置或推送队列无法读取或写入";
+        }
+        return AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferredText(push.delivered))};
     }
-
-  private:
-    std::mutex mutex_;
-    std::string lastProblem_;  // UTF-8; the last finished delivery's problem, until reported
 };
 
 // The cycle lines, written to standard error and, without their priority, sent to the service
@@ -111,7 +127,6 @@ int runWatchCommand(std::span<const std::string> args, std::ostream&, std::ostre
     }
     const std::optional<std::string> folderArg =
         args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
-    // Before the folder: its context joins the delivery workers, whose end reports to the hooks.
     RobotPushHooks hooks;
     std::unique_ptr<MonitorFolder> folder = MonitorFolder::open(folderArg, true, err);
     if (!folder) {

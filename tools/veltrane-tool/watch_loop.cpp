@@ -31,7 +31,7 @@ std::vector<std::string> expiredShops(const WindowState& window) {
 
 }  // namespace
 
-std::string WatchHooks::afterUpdate(AppContext&, const UpdateReport&, std::stop_token) {
+AfterUpdateOutcome WatchHooks::afterUpdate(AppContext&, const UpdateReport&, std::stop_token) {
     return {};
 }
 
@@ -76,7 +76,9 @@ void WatchLoop::updateCycle(std::stop_token stop) {
     cycle.orders = context.orderTotal.load();
     cycle.newOrders = report.writeFailed ? 0 : context.newOrderNumbers().size();
     cycle.notices = folder_.takeNotices();
-    cycle.afterUpdateProblem = hooks_.afterUpdate(context, report, stop);
+    AfterUpdateOutcome after = hooks_.afterUpdate(context, report, stop);
+    cycle.afterUpdateProblem = std::move(after.problem);
+    cycle.afterUpdateDeferred = std::move(after.deferred);
     cycle.report = std::move(report);
     writeLine(updateCycleLine(cycle));
 }

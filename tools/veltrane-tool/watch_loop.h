@@ -19,6 +19,13 @@
 
 namespace veltrane::tool {
 
+// What the work after an update tells the cycle's line, in UTF-8: what went wrong (the line
+// then has error priority) and what was left for the next cycle; both empty when nothing was.
+struct AfterUpdateOutcome {
+    std::string problem;
+    std::string deferred;
+};
+
 // What the watcher does after each update besides logging it: the single place where work
 // that follows an update (team-chat robot pushes) plugs in. The default does nothing.
 class WatchHooks {
@@ -28,11 +35,12 @@ class WatchHooks {
     // Called on the loop's thread after every update that ran to its end (not after one a stop
     // cut short, whether or not it had written the store), once the store has been written
     // (or has failed: see report.writeFailed) and the order list reloaded;
-    // the context's newOrderNumbers() are that update's new orders. Gives what went wrong, in
-    // UTF-8, for the cycle's line at error priority; empty when nothing did. Must return
-    // promptly: slow work (deliveries) belongs on a worker of its own that ends with `stop`.
-    virtual std::string afterUpdate(AppContext& context, const UpdateReport& report,
-                                    std::stop_token stop);
+    // the context's newOrderNumbers() are that update's new orders. The cycle's line is
+    // written when it returns and reports its outcome, so the hook does its work before
+    // returning, within a bound of its own (about a minute), and ends within a few seconds
+    // of a request on `stop`.
+    virtual AfterUpdateOutcome afterUpdate(AppContext& context, const UpdateReport& report,
+                                           std::stop_token stop);
 };
 
 // The wait after an update: 更新间隔 (whole minutes, read as the window reads it), at least a

@@ -61,6 +61,10 @@ std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
     if (!cycle.afterUpdateProblem.empty()) {
         line += listed("after update", {escapeControls(cycle.afterUpdateProblem, false)});
     }
+    if (!cycle.afterUpdateDeferred.empty()) {
+        line +=
+            listed("queued for the next cycle", {escapeControls(cycle.afterUpdateDeferred, false)});
+    }
     return line + "\n";
 }
 
