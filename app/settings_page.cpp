@@ -12,7 +12,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "app/click_label.h"
 #include "app/qt_text.h"
@@ -93,6 +95,28 @@ QPushButton* namedButton(const QString& text, const QString& name, QWidget* pare
     return button;
 }
 
+// The groups of one column start their controls at one line: the label column is as wide as
+// the widest label of them all (a row whose check box spans the columns does not count).
+void alignLabelColumns(const std::vector<QGroupBox*>& groups) {
+    int widest = 0;
+    for (QGroupBox* group : groups) {
+        auto* grid = static_cast<QGridLayout*>(group->layout());
+        for (int row = 0; row < grid->rowCount(); ++row) {
+            QLayoutItem* item = grid->itemAtPosition(row, 0);
+            auto* label = item != nullptr ? qobject_cast<QLabel*>(item->widget()) : nullptr;
+            if (label != nullptr && item == grid->itemAtPosition(row, 1)) {
+                continue;  // a note across the row
+            }
+            if (label != nullptr) {
+                widest = std::max(widest, label->sizeHint().width());
+            }
+        }
+    }
+    for (QGroupBox* group : groups) {
+        static_cast<QGridLayout*>(group->layout())->setColumnMinimumWidth(0, widest);
+    }
+}
+
 }  // namespace
 
 SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
@@ -109,10 +133,13 @@ SettingsPage::SettingsPage(QWidget* parent) : QWidget(parent) {
 QWidget* SettingsPage::buildColumns() {
     auto* content = new QWidget;
     auto* left = new QVBoxLayout;
+    std::vector<QGroupBox*> leftGroups;
     for (const SettingGroup group :
          {SettingGroup::kUpdate, SettingGroup::kAlerts, SettingGroup::kData}) {
-        left->addWidget(buildGroup(group));
+        leftGroups.push_back(buildGroup(group));
+        left->addWidget(leftGroups.back());
     }
+    alignLabelColumns(leftGroups);
     left->addStretch(1);
 
     auto* middle = new QVBoxLayout;
@@ -249,9 +276,10 @@ void SettingsPage::addDataFolderRow(QGroupBox* box) {
     c_.dataFolder->setReadOnly(true);
     c_.openDataFolder = namedButton(q(u"打开数据目录"), q(u"按钮_打开数据目录"), box);
     c_.dataFolder->setMinimumWidth(kFolderWidth);
+    // The folder's line takes the group's width under its label and button.
     grid->addWidget(plainLabel(q(u"数据目录:"), box), row, 0);
-    grid->addWidget(c_.dataFolder, row, 1, 1, 2);
-    grid->addWidget(c_.openDataFolder, row, 3);
+    grid->addWidget(c_.openDataFolder, row, 1, 1, 3, Qt::AlignLeft);
+    grid->addWidget(c_.dataFolder, row + 1, 0, 1, kStretchColumn + 1);
     connect(c_.openDataFolder, &QPushButton::clicked, this, [this] {
         if (openFolder_ && !c_.dataFolder->text().isEmpty()) {
             openFolder_(c_.dataFolder->text());
