@@ -20,6 +20,7 @@
 
 #include <fstream>
 #include <map>
+#include <sstream>
 
 #include "app/main_window.h"
 #include "app/qt_text.h"
@@ -37,6 +38,7 @@
 #include "push/push_paths.h"
 #include "qt_test_env.h"
 #include "text/charset.h"
+#include "tool_commands.h"
 
 namespace veltrane {
 namespace {
@@ -218,6 +220,42 @@ TEST_F(SettingsPageTest, ValuesStoredElsewhereShowWhenThePageIsShownAgain) {
     EXPECT_EQ(stored("综合配置", "提醒时限"), "5");
     EXPECT_EQ(stored("综合配置", "成团时限"), "72");
     EXPECT_EQ(stored("综合配置", "更新特征"), "外部");
+}
+
+// veltrane-tool config on the page's data folder: its exit code, and what it printed.
+struct ToolRun {
+    int exit = 0;
+    std::string out;
+    std::string err;
+};
+
+ToolRun configTool(const std::filesystem::path& folder, std::vector<std::string> words) {
+    std::vector<std::string> args{"--data-dir", folder.string()};
+    args.insert(args.end(), words.begin(), words.end());
+    std::ostringstream out;
+    std::ostringstream err;
+    const int exit = tool::runConfigCommand(args, out, err);
+    return {exit, out.str(), err.str()};
+}
+
+TEST_F(SettingsPageTest, TheToolAndThePageReadEachOthersValuesAndRefuseInTheSameWords) {
+    ASSERT_EQ(configTool(folder.path(), {gbkToUtf8("综合配置/提醒时限"), "5"}).exit, 0);
+    showAgain();
+    EXPECT_EQ(page().findChild<QLineEdit*>(u"设置_提醒时限"_s)->text(), u"5"_s);
+
+    type(page().findChild<QLineEdit*>(u"设置_成团时限"_s), u"36"_s);
+    EXPECT_EQ(configTool(folder.path(), {gbkToUtf8("综合配置/成团时限")}).out, "36\n");
+
+    for (const TypedCase& typed : kTyped) {
+        const auto spec = std::find_if(settingTable().begin(), settingTable().end(),
+                                       [&](const SettingSpec& s) { return s.key == typed.key; });
+        ASSERT_NE(spec, settingTable().end());
+        const std::string name = std::string(spec->section) + "/" + std::string(spec->key);
+        const ToolRun run =
+            configTool(folder.path(), {gbkToUtf8(name), typed.refused.toStdString()});
+        EXPECT_EQ(run.exit, 1) << typed.key;
+        EXPECT_NE(run.err.find(gbkToUtf8(typed.words)), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(SettingsPageTest, TheSaveAtClosingKeepsWhatAnotherProgramStoredUnlessTheUserChangedIt) {
