@@ -63,9 +63,9 @@ TEST(WatchReport, AnUpdateLineCarriesThePriorityOfItsWorstOutcome) {
         {"the work after the update failed",
          {.shops = 1, .orders = 5, .newOrders = 5, .afterUpdateProblem = "robot A: sign\nbad"},
          "<3>update: shops=1 orders=5 new=5; after update: robot A: sign\\x0abad\n"},
-        {"messages left for the next cycle",
+        {"messages still being sent after the line",
          {.shops = 1, .orders = 90, .newOrders = 90, .afterUpdateDeferred = "team (41 messages)"},
-         "<6>update: shops=1 orders=90 new=90; queued for the next cycle: team (41 messages)\n"},
+         "<6>update: shops=1 orders=90 new=90; still sending: team (41 messages)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -3,8 +3,8 @@
 // every 更新间隔 minutes and checks the logins every five minutes (watch_loop.h), one line per
 // cycle on standard error with journald's priorities (watch_report.h). After each update what
 // it found goes to the folder's team-chat robots before the cycle's line is written, so the
-// line names a robot that refused it; what a robot's rate holds back past a minute waits for
-// the next cycle, and the line says so. Tells the service
+// line names a robot that refused it; what a robot's rate holds back past a minute goes on
+// being sent while the watcher waits for the next update, and the line says so. Tells the service
 // manager "READY=1" once it works, "WATCHDOG=1" as often as $WATCHDOG_USEC asks, a STATUS with
 // each cycle's line and "STOPPING=1" at the end (core/service_notify.h). SIGTERM or SIGINT stop
 // a running update through its stop token and end the process with exit code 0, every file
@@ -18,9 +18,15 @@
 #include <string>
 #include <thread>
 
+#include "config/settings_snapshot.h"
 #include "core/service_notify.h"
+#include "journal/journal_file.h"
 #include "monitor_folder.h"
+#include "net/context_trust.h"
+#include "push/journal_ledger.h"
 #include "push/push_after_update.h"
+#include "push/push_clock.h"
+#include "push/push_paths.h"
 #include "stop_signals.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -33,8 +39,9 @@ namespace {
 
 constexpr const char* kUsage = "watch [DATA_DIR]";
 
-// How long a cycle's delivery may send: what a robot's rate lets go within it goes now, the
-// rest waits in the queue for the next cycle. A stop ends the delivery within a few seconds.
+// How long a cycle's delivery may send before its line is written: what a robot's rate lets go
+// within it goes now, the rest goes on in the background until the next update's push (or a
+// stop) takes over. A stop ends either within a few seconds.
 constexpr std::chrono::seconds kCycleSendingTime{60};
 
 // "店铺群 (41 messages), 飞书群 (3 messages, 11232 frequency limited)" (GBK) for the robots
@@ -54,13 +61,17 @@ std::string deferredText(const PushRunReport& run) {
 
 // After each update, what it found goes to the folder's team-chat robots (nothing when none is
 // configured), and the cycle's line waits for that delivery: a robot that refused or kept
-// failing shows on the line of the update whose messages it did not take.
+// failing shows on the line of the update whose messages it did not take. What a robot's rate
+// held back goes on being sent on a thread of the hooks while the watcher waits, so a large
+// batch uses the whole interval, not only the minute before the line; the next update's push
+// stops that thread first (one delivery run per queue at a time), and so does the loop's stop.
 class RobotPushHooks final : public WatchHooks {
   public:
     AfterUpdateOutcome afterUpdate(AppContext& context, const UpdateReport& report,
                                    std::stop_token stop) override {
+        background_ = {};  // stopped and joined
         const UpdatePushResult push =
-            pushAfterUpdateAndWait(context, report, std::move(stop), kCycleSendingTime);
+            pushAfterUpdateAndWait(context, report, stop, kCycleSendingTime);
         if (!push.configured) {
             return {};
         }
@@ -68,8 +79,36 @@ class RobotPushHooks final : public WatchHooks {
         if (!push.queued.ok() && problem.empty()) {
             problem = "推送失败: 机器人设置或推送队列无法读取或写入";
         }
-        return AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferredText(push.delivered))};
+        const std::string deferred = deferredText(push.delivered);
+        if (!deferred.empty()) {
+            sendTheRest(context, std::move(stop));
+        }
+        return AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
     }
+
+  private:
+    // Delivers what waits, with no time limit, until done or stopped (by the next update's
+    // push or by the loop's stop). Works on copies only, so it never outlives what it uses.
+    void sendTheRest(AppContext& context, std::stop_token loopStop) {
+        const AppPaths appPaths = context.paths();
+        const SettingsSnapshot settings = loadSettingsSnapshot(appPaths.settingsPath);
+        PushDeliveryOptions options;
+        options.caFile = settings.addresses.caFile;
+        options.loginKey = settings.loginCacheKey;
+        options.trustStores = contextTrustStores(context);
+        background_ = std::jthread([paths = pushPathsIn(appPaths.dataDirectory),
+                                    journal = orderJournalPath(appPaths), options,
+                                    loopStop = std::move(loopStop)](std::stop_token own) {
+            std::stop_source either;
+            const std::stop_callback byHooks(own, [&either] { either.request_stop(); });
+            const std::stop_callback byLoop(loopStop, [&either] { either.request_stop(); });
+            SystemPushClock clock;
+            JournalDeliveryLedger ledger(journal);
+            deliverQueued(paths, clock, ledger, either.get_token(), options);
+        });
+    }
+
+    std::jthread background_;
 };
 
 // The cycle lines, written to standard error and, without their priority, sent to the service

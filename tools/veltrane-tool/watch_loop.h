@@ -20,7 +20,7 @@
 namespace veltrane::tool {
 
 // What the work after an update tells the cycle's line, in UTF-8: what went wrong (the line
-// then has error priority) and what was left for the next cycle; both empty when nothing was.
+// then has error priority) and what is still being sent; both empty when nothing is.
 struct AfterUpdateOutcome {
     std::string problem;
     std::string deferred;

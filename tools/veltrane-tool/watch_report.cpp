@@ -62,8 +62,7 @@ std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
         line += listed("after update", {escapeControls(cycle.afterUpdateProblem, false)});
     }
     if (!cycle.afterUpdateDeferred.empty()) {
-        line +=
-            listed("queued for the next cycle", {escapeControls(cycle.afterUpdateDeferred, false)});
+        line += listed("still sending", {escapeControls(cycle.afterUpdateDeferred, false)});
     }
     return line + "\n";
 }

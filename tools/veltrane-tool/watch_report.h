@@ -2,7 +2,7 @@
 // journald reads from it: "<6>" when all went well, "<4>" when a shop failed or a login has
 // expired (naming the shops), "<3>" when the order store, the shop registry or the work after
 // the update failed (a team-chat robot: its name and the platform's message). What the work
-// after the update left for the next cycle (messages a robot's rate holds back) is named
+// after the update is still sending (messages a robot's rate held back past the line) is named
 // without raising the priority. Names and server texts are made safe for one line
 // (terminalField).
 //
@@ -10,7 +10,7 @@
 //   <4>update: shops=2 orders=77 new=0; failed: 甲店 (network: 28 timed out)
 //   <3>update: shops=2; store failed: 数据库写入失败,待成团订单未能保存!
 //   <3>update: shops=2 orders=77 new=3; after update: 推送失败: 钉钉群(310000 sign not match)
-//   <6>update: shops=2 orders=990 new=900; queued for the next cycle: 店铺群 (41 messages)
+//   <6>update: shops=2 orders=990 new=900; still sending: 店铺群 (41 messages)
 //   <4>check: shops=2 expired=1; expired: 甲店
 #pragma once
 
@@ -34,7 +34,7 @@ struct UpdateCycleOutcome {
     std::size_t newOrders = 0;
     std::vector<std::string> notices{};  // GBK: what the update showed (the store's failures)
     std::string afterUpdateProblem{};    // UTF-8: what the work after the update could not do
-    std::string afterUpdateDeferred{};   // UTF-8: what it left for the next cycle
+    std::string afterUpdateDeferred{};   // UTF-8: what it is still sending
 };
 
 struct CheckCycleOutcome {
