@@ -203,6 +203,7 @@ bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& re
     }
     const int before = store.count();
     store.clear();
+    store.reserve(static_cast<int>(records.size()));
     for (const OrderRecord& record : records) {
         store.append(record);
     }
