@@ -11,7 +11,8 @@ bool inRange(int index, std::size_t size) {
 
 }  // namespace
 
-MemoryWindowState::MemoryWindowState() {
+MemoryWindowState::MemoryWindowState(OrderRowKeeping keeping)
+    : keepsOrderRows_(keeping == OrderRowKeeping::kRows) {
     for (int i = 0; i < kTextControlCount; ++i) {
         texts_[i] = initialControlText(static_cast<TextControl>(i));
     }
@@ -70,8 +71,12 @@ void MemoryWindowState::setSelectedShopRow(int row) {
 
 void MemoryWindowState::setOrderRows(std::vector<OrderRow> rows) {
     std::lock_guard lock(mutex_);
-    orderRows_ = std::move(rows);
     currentOrderRow_ = -1;
+    if (!keepsOrderRows_) {
+        shownOrderCount_ = static_cast<int>(rows.size());
+        return;
+    }
+    orderRows_ = std::move(rows);
 }
 
 bool MemoryWindowState::updateOrderRows(const std::function<bool(OrderRow&)>& change) {
@@ -90,7 +95,7 @@ std::vector<OrderRow> MemoryWindowState::orderRows() const {
 
 int MemoryWindowState::orderRowCount() const {
     std::lock_guard lock(mutex_);
-    return static_cast<int>(orderRows_.size());
+    return keepsOrderRows_ ? static_cast<int>(orderRows_.size()) : shownOrderCount_;
 }
 
 std::optional<OrderRow> MemoryWindowState::orderRow(int row) const {
@@ -138,9 +143,23 @@ void MemoryWindowState::setCurrentOrderRow(int row) {
     currentOrderRow_ = inRange(row, orderRows_.size()) ? row : -1;
 }
 
+bool MemoryWindowState::keepsOrderRows() const {
+    return keepsOrderRows_;
+}
+
+void MemoryWindowState::setShownOrderCount(int count) {
+    std::lock_guard lock(mutex_);
+    if (!keepsOrderRows_) {
+        shownOrderCount_ = count;
+        currentOrderRow_ = -1;
+    }
+}
+
 void MemoryWindowState::setListedOrderRows(std::vector<OrderRow> rows) {
     std::lock_guard lock(mutex_);
-    listedOrderRows_ = std::move(rows);
+    if (keepsOrderRows_) {
+        listedOrderRows_ = std::move(rows);
+    }
 }
 
 std::vector<OrderRow> MemoryWindowState::listedOrderRows() const {

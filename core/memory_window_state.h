@@ -1,6 +1,10 @@
 // The window's controls held in memory: the window state of tests and veltrane-tool.
 // Starts as the form does: initial texts, every button enabled, the countdown timer stopped,
 // the online-check timer at 300000 ms, page 0. Thread-safe (one mutex).
+//
+// Made with OrderRowKeeping::kCountOnly (a run without a window, which nobody reads rows from)
+// it keeps no order rows, listed or shown: only how many rows the list shows (the size of the
+// rows set, or setShownOrderCount), so a reload of a large store builds and holds no rows.
 #pragma once
 
 #include <array>
@@ -10,9 +14,11 @@
 
 namespace veltrane {
 
+enum class OrderRowKeeping { kRows, kCountOnly };
+
 class MemoryWindowState final : public WindowState {
   public:
-    MemoryWindowState();
+    explicit MemoryWindowState(OrderRowKeeping keeping = OrderRowKeeping::kRows);
 
     void setShopRows(std::vector<ShopRow> rows) override;
     std::vector<ShopRow> shopRows() const override;
@@ -32,6 +38,8 @@ class MemoryWindowState final : public WindowState {
     void setAllOrdersChecked(bool checked) override;
     int currentOrderRow() const override;
     void setCurrentOrderRow(int row) override;
+    bool keepsOrderRows() const override;
+    void setShownOrderCount(int count) override;
 
     void setListedOrderRows(std::vector<OrderRow> rows) override;
     std::vector<OrderRow> listedOrderRows() const override;
@@ -65,6 +73,8 @@ class MemoryWindowState final : public WindowState {
 
   private:
     mutable std::mutex mutex_;
+    const bool keepsOrderRows_;
+    int shownOrderCount_ = 0;  // without rows kept
     std::vector<ShopRow> shopRows_;
     int selectedShopRow_ = -1;
     std::vector<OrderRow> orderRows_;

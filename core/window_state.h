@@ -175,6 +175,11 @@ class WindowState {
     // The current (selected) row, -1 when none.
     virtual int currentOrderRow() const = 0;
     virtual void setCurrentOrderRow(int row) = 0;
+    // Whether the state keeps the order rows. One without a window (veltrane-tool's) may keep
+    // only how many rows the list shows: the reload then builds no rows for it and tells it
+    // that number (setShownOrderCount), which orderRowCount gives back.
+    virtual bool keepsOrderRows() const { return true; }
+    virtual void setShownOrderCount(int count) { (void)count; }
 
     // Every order the last reload listed, before the filter narrows them (the shown rows
     // are those of them that pass), and the filter. Kept as given; nothing on screen.

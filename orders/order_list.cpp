@@ -28,16 +28,24 @@ namespace {
 // What one pass over the store gives.
 struct ListedOrders {
     std::vector<OrderRow> rows;
+    // Instead of rows, for a window state that keeps none: by goods, how many listed orders
+    // pass the filter's text.
+    std::unordered_map<std::string, int> passingByGoods;
     std::vector<CountedOrder> counted;
     std::vector<std::string> goods;  // each goods text once, in the order first seen
 };
 
+// `countFilter`: nullptr to build the rows; otherwise only passingByGoods is counted, each row
+// built and dropped in turn.
 ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool showAll,
-                        const std::unordered_set<std::string>& newNumbers) {
+                        const std::unordered_set<std::string>& newNumbers,
+                        const OrderFilter* countFilter) {
     ListedOrders listed;
     const int count = store.count();
     listed.counted.reserve(static_cast<std::size_t>(count));
-    listed.rows.reserve(static_cast<std::size_t>(count));
+    if (countFilter == nullptr) {
+        listed.rows.reserve(static_cast<std::size_t>(count));
+    }
     std::unordered_set<std::string_view> seenGoods;
     for (int i = 0; i < count; ++i) {
         const std::string_view receiver = store.field(i, 7);
@@ -49,7 +57,15 @@ ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool 
         const bool shown =
             showAll || feature.empty() || findGbk(receiver, feature) == std::string_view::npos;
         listed.counted.push_back(CountedOrder{std::string(shop), !shown});
-        if (shown) {
+        if (shown && countFilter != nullptr && countFilter->text.empty()) {
+            ++listed.passingByGoods[std::string(goods)];
+        } else if (shown && countFilter != nullptr) {
+            const OrderRow row = orderRowOf(0, shop, store.field(i, 3), goods, store.field(i, 5),
+                                            store.field(i, 6), receiver);
+            if (orderRowPasses(row, OrderFilter{{}, countFilter->text})) {
+                ++listed.passingByGoods[row.goods];
+            }
+        } else if (shown) {
             OrderRow& row = listed.rows.emplace_back(
                 orderRowOf(static_cast<int>(listed.rows.size()), shop, store.field(i, 3), goods,
                            store.field(i, 5), store.field(i, 6), receiver));
@@ -117,6 +133,25 @@ std::string chosenGoods(const WindowState& window) {
     return items[static_cast<std::size_t>(index)];
 }
 
+void showOrderNavigation(AppContext& context, std::size_t shown) {
+    context.window.setText(TextControl::kOrderNavigation,
+                           "待团订单[" + std::to_string(shown) + "/" +
+                               std::to_string(context.orderTotal.load()) + "]");
+}
+
+// What a reload leaves a window state that keeps no rows: how many rows pass the filter.
+void showOrderCount(AppContext& context, const std::unordered_map<std::string, int>& byGoods) {
+    const OrderFilter filter = context.window.orderFilter();
+    int count = 0;
+    for (const auto& [goods, passing] : byGoods) {
+        if (filter.goods.empty() || goods == filter.goods) {
+            count += passing;
+        }
+    }
+    context.window.setShownOrderCount(count);
+    showOrderNavigation(context, static_cast<std::size_t>(count));
+}
+
 // narrowOrderList with the reload lock held, over the listed orders `listed` (which become the
 // window's listed orders), their time left under `limits`.
 void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed,
@@ -150,9 +185,7 @@ void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed,
     window.setListedOrderRows(std::move(listed));
     window.setOrderRows(std::move(narrowed));
     window.setCurrentOrderRow(currentRow);
-    window.setText(TextControl::kOrderNavigation, "待团订单[" + std::to_string(count) + "/" +
-                                                      std::to_string(context.orderTotal.load()) +
-                                                      "]");
+    showOrderNavigation(context, count);
 }
 
 }  // namespace
@@ -234,15 +267,20 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
         }
         const bool showAll = context.showAllOnce.exchange(false);
         total = store.count();
+        const OrderFilter filter = window.orderFilter();
         listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll,
-                            context.newOrderNumbers());
+                            context.newOrderNumbers(), window.keepsOrderRows() ? nullptr : &filter);
         store.close();
     }
     context.orderTotal.store(total);
     recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);
 
     showGoods(window, comboItems(listed.goods));
-    showNarrowedRows(context, std::move(listed.rows), timeLimitsOf(settings.alerts));
+    if (window.keepsOrderRows()) {
+        showNarrowedRows(context, std::move(listed.rows), timeLimitsOf(settings.alerts));
+    } else {
+        showOrderCount(context, listed.passingByGoods);
+    }
     window.setEnabled(Button::kShowAllOrders, true);
     soundNewOrderNotice(context);
     reloadShopList(context, settings.loginCacheKey);

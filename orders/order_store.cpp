@@ -245,6 +245,12 @@ void OrderStore::clear() {
     changed_ = true;
 }
 
+void OrderStore::reserve(int records) {
+    if (open_ && records > count_) {
+        data_.reserve(kHeaderSize + static_cast<std::size_t>(records) * kRecordSize);
+    }
+}
+
 bool OrderStore::close() {
     if (!open_) {
         return false;

@@ -87,6 +87,10 @@ class OrderStore {
     // Deletes every record; header and schema stay.
     void clear();
 
+    // Makes room for `records` records in all, so that appending up to that many grows the
+    // store's memory once instead of step by step.
+    void reserve(int records);
+
     // Writes the changes (if any) atomically and closes. Gives false when the write failed
     // (status kWriteFailed, the old file stays) or the store was not open.
     bool close();

@@ -31,10 +31,13 @@ namespace veltrane {
 
 namespace {
 
-// The store's records before the update, to carry over what could not be fetched again.
+// The store's records before the update, to carry over what could not be fetched again: each
+// record held once, found through indexes into `records`.
 struct StoredOrders {
-    std::unordered_map<std::string, std::vector<OrderRecord>> byShop;  // by stored shop name
-    std::unordered_map<std::string, OrderRecord> byOrderSn;
+    std::vector<OrderRecord> records;                                  // in store order
+    std::unordered_map<std::string, std::vector<std::size_t>> byShop;  // by stored shop name
+    // The first record of each number; the keys view the numbers in `records`.
+    std::unordered_map<std::string_view, std::size_t> byOrderSn;
 };
 
 // What the update learned about one shop.
@@ -168,7 +171,7 @@ class OrderFetcher {
     void keepStoredRecord(const std::string& orderSn, ShopFetch& fetch) const {
         const auto it = stored_.byOrderSn.find(orderSn);
         if (it != stored_.byOrderSn.end()) {
-            fetch.records.push_back(it->second);
+            fetch.records.push_back(stored_.records[it->second]);
         }
     }
 
@@ -182,29 +185,43 @@ void showStoreFailure(AppContext& context) {
 }
 
 std::optional<StoredOrders> loadStoredOrders(AppContext& context) {
-    OrderStore store(&context.locks.orderStore);
-    if (!store.open(context.orderStorePath())) {
-        return std::nullopt;
-    }
     StoredOrders stored;
-    for (int i = 0; i < store.count(); ++i) {
-        OrderRecord record = store.record(i);
-        stored.byOrderSn.emplace(record.orderSn, record);
-        stored.byShop[record.shopName].push_back(std::move(record));
+    {
+        OrderStore store(&context.locks.orderStore);
+        if (!store.open(context.orderStorePath())) {
+            return std::nullopt;
+        }
+        stored.records.reserve(static_cast<std::size_t>(store.count()));
+        for (int i = 0; i < store.count(); ++i) {
+            stored.records.push_back(store.record(i));
+        }
+    }
+    for (std::size_t i = 0; i < stored.records.size(); ++i) {
+        const OrderRecord& record = stored.records[i];
+        stored.byOrderSn.emplace(record.orderSn, i);
+        stored.byShop[record.shopName].push_back(i);
     }
     return stored;
 }
 
-// Store span: previousOrderCount = the count before, then the records replace the old ones.
-bool replaceStoredOrders(AppContext& context, const std::vector<OrderRecord>& records) {
+// Store span: previousOrderCount = the count before, then the shops' records, in shop-list
+// order, replace the old ones.
+bool replaceStoredOrders(AppContext& context, const std::vector<UpdatedShop>& shops) {
+    std::size_t count = 0;
+    for (const UpdatedShop& shop : shops) {
+        count += shop.records.size();
+    }
     OrderStore store(&context.locks.orderStore);
     if (!store.open(context.orderStorePath())) {
         return false;
     }
     const int before = store.count();
     store.clear();
-    for (const OrderRecord& record : records) {
-        store.append(record);
+    store.reserve(static_cast<int>(count));
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            store.append(record);
+        }
     }
     if (!store.close()) {
         return false;
@@ -284,8 +301,9 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopRow>& shops,
         }
         const auto it = stored.byShop.find(storedFieldText(1, shops[i].name));
         if (it != stored.byShop.end()) {
-            shop.records = it->second;
-            for (const OrderRecord& record : it->second) {
+            for (const std::size_t index : it->second) {
+                const OrderRecord& record = stored.records[index];
+                shop.records.push_back(record);
                 carriedOver.insert(record.orderSn);
             }
         }
@@ -293,10 +311,19 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopRow>& shops,
     return merged;
 }
 
-std::vector<OrderRecord> recordsOf(const std::vector<UpdatedShop>& shops) {
-    std::vector<OrderRecord> records;
+// The records of every shop in shop-list order, moved out of the shops.
+std::vector<OrderRecord> takeRecords(std::vector<UpdatedShop>& shops) {
+    std::size_t count = 0;
     for (const UpdatedShop& shop : shops) {
-        records.insert(records.end(), shop.records.begin(), shop.records.end());
+        count += shop.records.size();
+    }
+    std::vector<OrderRecord> records;
+    records.reserve(count);
+    for (UpdatedShop& shop : shops) {
+        for (OrderRecord& record : shop.records) {
+            records.push_back(std::move(record));
+        }
+        shop.records = {};
     }
     return records;
 }
@@ -305,17 +332,56 @@ std::vector<OrderRecord> recordsOf(const std::vector<UpdatedShop>& shops) {
 // shop, and (when the journal could say) never seen by the journal. The journal is written
 // here, after the store span has closed, so that nothing it does reaches the store.
 void announceUpdate(AppContext& context, const SettingsSnapshot& settings,
-                    const StoredOrders& stored, const std::vector<UpdatedShop>& shops,
-                    const std::vector<OrderRecord>& records,
+                    const std::unordered_set<std::string>& numbersBefore,
+                    std::vector<UpdatedShop> shops,
                     const std::unordered_set<std::string>& carriedOver, UpdateReport& report) {
     const JournalOutcome journal = recordInJournal(context, shops, settings);
     report.journalProblem = journal.problem;
-    std::unordered_set<std::string> numbersBefore;
-    for (const auto& [number, record] : stored.byOrderSn) {
-        numbersBefore.insert(number);
-    }
+    const std::vector<OrderRecord> records = takeRecords(shops);
+    shops = {};
     announceNewOrders(context, context.notifier, settings.alerts.notifyNewOrders, numbersBefore,
                       records, carriedOver, journal.neverSeen ? &*journal.neverSeen : nullptr);
+}
+
+enum class StoreStep {
+    kDone,     // the store was written, or its write failed and was shown
+    kNoStore,  // the store could not be opened: nothing was asked
+    kStopped,  // a stop ended the fetch: the store keeps its old orders
+};
+
+// Fetch, merge, write and announce. What it holds (the stored orders, the fetched ones) is
+// gone when it returns, before the order list is reloaded.
+StoreStep fetchAndStore(AppContext& context, const SettingsSnapshot& settings, std::stop_token stop,
+                        UpdateReport& report, const UpdateProgressObserver& observer) {
+    std::optional<StoredOrders> stored = loadStoredOrders(context);
+    if (!stored) {
+        return StoreStep::kNoStore;
+    }
+    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
+    std::vector<UpdatedShop> merged;
+    {
+        const OrderFetcher fetcher(settings.addresses, *stored);
+        const std::vector<ShopRow> shops = context.window.shopRows();
+        std::vector<ShopFetch> fetched =
+            fetchAllShops(context, settings, fetcher, shops, stop, observer);
+        if (stop.stop_requested()) {
+            return StoreStep::kStopped;
+        }
+        merged = mergeShops(shops, fetched, *stored, report, carriedOver);
+    }
+    std::unordered_set<std::string> numbersBefore;
+    numbersBefore.reserve(stored->byOrderSn.size());
+    for (const auto& [number, index] : stored->byOrderSn) {
+        numbersBefore.emplace(number);
+    }
+    stored.reset();
+    if (!replaceStoredOrders(context, merged)) {
+        report.writeFailed = true;
+        context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
+    } else {
+        announceUpdate(context, settings, numbersBefore, std::move(merged), carriedOver, report);
+    }
+    return StoreStep::kDone;
 }
 
 void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& report,
@@ -335,30 +401,15 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     // the update and what follows it does.
     const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
     report.settings = settings;
-    const std::optional<StoredOrders> stored = loadStoredOrders(context);
-    if (!stored) {
+    const StoreStep step = fetchAndStore(context, settings, stop, report, observer);
+    if (step == StoreStep::kStopped) {
+        return;  // shutting down: the store keeps its old orders
+    }
+    if (step == StoreStep::kNoStore) {
         report.writeFailed = true;
         showStoreFailure(context);
         finishRun(context);
         return;
-    }
-
-    const OrderFetcher fetcher(settings.addresses, *stored);
-    const std::vector<ShopRow> shops = window.shopRows();
-    std::vector<ShopFetch> fetched =
-        fetchAllShops(context, settings, fetcher, shops, stop, observer);
-    if (stop.stop_requested()) {
-        return;  // shutting down: the store keeps its old orders
-    }
-    std::unordered_set<std::string> carriedOver;  // the orders of shops whose listing failed
-    const std::vector<UpdatedShop> merged =
-        mergeShops(shops, fetched, *stored, report, carriedOver);
-    const std::vector<OrderRecord> records = recordsOf(merged);
-    if (!replaceStoredOrders(context, records)) {
-        report.writeFailed = true;
-        context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
-    } else {
-        announceUpdate(context, settings, *stored, merged, records, carriedOver, report);
     }
     reloadOrderList(context, settings);
     window.setText(TextControl::kUpdateProblems, updateFailureSummary(report));

@@ -8,6 +8,8 @@
 #include "config/profile_file.h"
 #include "config/shop_registry.h"
 #include "core/decimal_value.h"
+#include "core/fake_services.h"
+#include "core/memory_window_state.h"
 #include "core/message_codes.h"
 #include "orders/order_list.h"
 #include "orders/order_time_left.h"
@@ -158,6 +160,43 @@ TEST_F(OrderListTest, TheGoodsAndTheFilterTextNarrowTheListAndTheCounterSaysHowM
         EXPECT_EQ(window().orderRow(0).value_or(OrderRow{}).number,
                   std::string(c.shown).empty() ? "" : "1");
     }
+}
+
+TEST_F(OrderListTest, AWindowStateThatKeepsNoRowsIsToldHowManyTheFilterWouldShow) {
+    storeFiveOrders();
+    MemoryWindowState counting(OrderRowKeeping::kCountOnly);
+    FakeServices fakes;
+    AppContext headless(counting, fakes.services());
+    headless.setPaths(paths());
+    addShopSection("甲店", "1");
+    reloadShopList(headless);
+    counting.setText(TextControl::kUpdateFeature, "广州");  // the exclusion hides 15
+
+    const struct {
+        const char* goods;
+        const char* text;
+        int shown;
+        const char* counter;
+    } cases[] = {
+        {"", "", 4, "待团订单[4/5]"},
+        {"1[A]", "", 2, "待团订单[2/5]"},
+        {"1[A]", "上海", 1, "待团订单[1/5]"},
+        {"", "北京", 2, "待团订单[2/5]"},
+        {"", "某路1", 4, "待团订单[4/5]"},
+        {"", "广州", 0, "待团订单[0/5]"},  // excluded stays excluded
+        {"3[C]", "", 4, "待团订单[4/5]"},  // goods the store no longer holds: dropped
+    };
+    for (const auto& c : cases) {
+        counting.setOrderFilter(OrderFilter{c.goods, c.text});
+        reloadOrderList(headless);
+        EXPECT_EQ(counting.orderRowCount(), c.shown) << c.goods << " " << c.text;
+        EXPECT_EQ(counting.text(TextControl::kOrderNavigation), c.counter)
+            << c.goods << " " << c.text;
+        EXPECT_TRUE(counting.orderRows().empty());
+        EXPECT_TRUE(counting.listedOrderRows().empty());
+    }
+    EXPECT_EQ(registryValue("甲店", "等待成团"), "5");
+    EXPECT_EQ(registryValue("甲店", "筛选成团"), "1");
 }
 
 TEST_F(OrderListTest, ChoosingGoodsNarrowsAtOnceAndTheTypedTextWaitsForEnter) {

@@ -44,7 +44,7 @@ class MonitorFolder {
   private:
     MonitorFolder() = default;
 
-    MemoryWindowState window_;
+    MemoryWindowState window_{OrderRowKeeping::kCountOnly};  // nobody reads the order rows
     FakeServices fakes_;
     std::unique_ptr<AppContext> context_;
 };
