@@ -204,20 +204,24 @@ std::optional<StoredOrders> loadStoredOrders(AppContext& context) {
     return stored;
 }
 
-// Store span: previousOrderCount = the count before, then the shops' records, in shop-list
-// order, replace the old ones.
-bool replaceStoredOrders(AppContext& context, const std::vector<UpdatedShop>& shops) {
+std::size_t recordCount(const std::vector<UpdatedShop>& shops) {
     std::size_t count = 0;
     for (const UpdatedShop& shop : shops) {
         count += shop.records.size();
     }
+    return count;
+}
+
+// Store span: previousOrderCount = the count before, then the shops' records, in shop-list
+// order, replace the old ones.
+bool replaceStoredOrders(AppContext& context, const std::vector<UpdatedShop>& shops) {
     OrderStore store(&context.locks.orderStore);
     if (!store.open(context.orderStorePath())) {
         return false;
     }
     const int before = store.count();
     store.clear();
-    store.reserve(static_cast<int>(count));
+    store.reserve(static_cast<int>(recordCount(shops)));
     for (const UpdatedShop& shop : shops) {
         for (const OrderRecord& record : shop.records) {
             store.append(record);
@@ -313,12 +317,8 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopRow>& shops,
 
 // The records of every shop in shop-list order, moved out of the shops.
 std::vector<OrderRecord> takeRecords(std::vector<UpdatedShop>& shops) {
-    std::size_t count = 0;
-    for (const UpdatedShop& shop : shops) {
-        count += shop.records.size();
-    }
     std::vector<OrderRecord> records;
-    records.reserve(count);
+    records.reserve(recordCount(shops));
     for (UpdatedShop& shop : shops) {
         for (OrderRecord& record : shop.records) {
             records.push_back(std::move(record));
@@ -338,7 +338,6 @@ void announceUpdate(AppContext& context, const SettingsSnapshot& settings,
     const JournalOutcome journal = recordInJournal(context, shops, settings);
     report.journalProblem = journal.problem;
     const std::vector<OrderRecord> records = takeRecords(shops);
-    shops = {};
     announceNewOrders(context, context.notifier, settings.alerts.notifyNewOrders, numbersBefore,
                       records, carriedOver, journal.neverSeen ? &*journal.neverSeen : nullptr);
 }
