@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "config/settings_snapshot.h"
 #include "journal/journal_file.h"
@@ -69,6 +70,19 @@ struct QueuedPush {
     PushDeliveryOptions options;
 };
 
+// The folder's delivery with the settings the update read.
+QueuedPush deliveryOf(AppContext& context, const AppPaths& appPaths,
+                      const SettingsSnapshot& settings) {
+    QueuedPush push{pushPathsIn(appPaths.dataDirectory),
+                    std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
+                    std::make_shared<SystemPushClock>(),
+                    {}};
+    push.options.caFile = settings.addresses.caFile;
+    push.options.loginKey = settings.loginCacheKey;
+    push.options.trustStores = contextTrustStores(context);
+    return push;
+}
+
 // Queues the update's batch, telling `start` what it did; nothing when no robot is configured
 // (or nothing can be done).
 std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateReport& report,
@@ -90,16 +104,10 @@ std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateRepor
             row.groupId = record.groupId;
             return links.linkOf(row);
         });
-    QueuedPush push{paths,
-                    std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
-                    std::make_shared<SystemPushClock>(),
-                    {}};
+    QueuedPush push = deliveryOf(context, appPaths, settings);
     start.configured = true;
     start.queued =
         enqueuePush(paths, batch, *push.ledger, push.clock->unixMs(), settings.loginCacheKey);
-    push.options.caFile = settings.addresses.caFile;
-    push.options.loginKey = settings.loginCacheKey;
-    push.options.trustStores = contextTrustStores(context);
     return push;
 }
 
@@ -134,6 +142,21 @@ UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport&
         result.started = true;
     }
     return result;
+}
+
+std::jthread sendWaitingPush(AppContext& context, const UpdateReport& report,
+                             std::stop_token stop) {
+    const AppPaths appPaths = context.paths();
+    if (!appPaths.ready()) {
+        return {};
+    }
+    QueuedPush push = deliveryOf(context, appPaths, settingsOf(context, report));
+    return std::jthread([push = std::move(push), stop = std::move(stop)](std::stop_token own) {
+        std::stop_source either;
+        const std::stop_callback byOwner(own, [&either] { either.request_stop(); });
+        const std::stop_callback byCaller(stop, [&either] { either.request_stop(); });
+        deliverQueued(push.paths, *push.clock, *push.ledger, either.get_token(), push.options);
+    });
 }
 
 std::string pushProblemText(const PushRunReport& report) {

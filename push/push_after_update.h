@@ -24,6 +24,7 @@
 #include <functional>
 #include <stop_token>
 #include <string>
+#include <thread>
 
 #include "core/app_context.h"
 #include "orders/update_report.h"
@@ -56,6 +57,13 @@ UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
 UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
                                         std::stop_token stop,
                                         std::chrono::milliseconds sendingTime);
+
+// Sends what waits in the folder's queue on a thread of its own, paced but with no time limit,
+// until nothing waits or a stop reaches it: `stop`, or the returned thread's own (destroying
+// or replacing the thread stops and joins it). Uses the settings the update read. The thread
+// works on copies only, so it may outlive the context. An empty thread when the folder is not
+// set up yet.
+std::jthread sendWaitingPush(AppContext& context, const UpdateReport& report, std::stop_token stop);
 
 // What went wrong in a delivery, for the user (GBK): "推送失败: 钉钉群(错误码 310000 sign not
 // match)", robots separated by "; ", the files' faults named; empty when nothing did (also for

@@ -18,15 +18,9 @@
 #include <string>
 #include <thread>
 
-#include "config/settings_snapshot.h"
 #include "core/service_notify.h"
-#include "journal/journal_file.h"
 #include "monitor_folder.h"
-#include "net/context_trust.h"
-#include "push/journal_ledger.h"
 #include "push/push_after_update.h"
-#include "push/push_clock.h"
-#include "push/push_paths.h"
 #include "stop_signals.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -81,33 +75,12 @@ class RobotPushHooks final : public WatchHooks {
         }
         const std::string deferred = deferredText(push.delivered);
         if (!deferred.empty()) {
-            sendTheRest(context, std::move(stop));
+            background_ = sendWaitingPush(context, report, std::move(stop));
         }
         return AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
     }
 
   private:
-    // Delivers what waits, with no time limit, until done or stopped (by the next update's
-    // push or by the loop's stop). Works on copies only, so it never outlives what it uses.
-    void sendTheRest(AppContext& context, std::stop_token loopStop) {
-        const AppPaths appPaths = context.paths();
-        const SettingsSnapshot settings = loadSettingsSnapshot(appPaths.settingsPath);
-        PushDeliveryOptions options;
-        options.caFile = settings.addresses.caFile;
-        options.loginKey = settings.loginCacheKey;
-        options.trustStores = contextTrustStores(context);
-        background_ = std::jthread([paths = pushPathsIn(appPaths.dataDirectory),
-                                    journal = orderJournalPath(appPaths), options,
-                                    loopStop = std::move(loopStop)](std::stop_token own) {
-            std::stop_source either;
-            const std::stop_callback byHooks(own, [&either] { either.request_stop(); });
-            const std::stop_callback byLoop(loopStop, [&either] { either.request_stop(); });
-            SystemPushClock clock;
-            JournalDeliveryLedger ledger(journal);
-            deliverQueued(paths, clock, ledger, either.get_token(), options);
-        });
-    }
-
     std::jthread background_;
 };
 
