@@ -19,6 +19,7 @@
 #include "app/click_label.h"
 #include "app/qt_text.h"
 #include "app/robot_panel.h"
+#include "config/profile_document.h"
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
 #include "config/settings.h"
@@ -315,8 +316,9 @@ void SettingsPage::reload() {
     const SettingSpec* interval = findSetting(kSettingsSection, kIntervalKey);
     const auto before = shown_.find(interval);
     const std::string shownInterval = before != shown_.end() ? before->second : std::string();
+    const ProfileDocument stored = ProfileDocument::load(context_->settingsPath());
     for (const SettingSpec& spec : settingTable()) {
-        showValue(spec, storedValue(spec));
+        showValue(spec, storedValue(stored, spec));
     }
     if (before != shown_.end() && shown_[interval] != shownInterval) {
         // Another program stored another interval since the page last showed it: the
@@ -330,15 +332,20 @@ void SettingsPage::reloadUnchanged() {
     if (context_ == nullptr || context_->settingsPath().empty()) {
         return;
     }
+    const ProfileDocument stored = ProfileDocument::load(context_->settingsPath());
     for (const SettingSpec& spec : settingTable()) {
         if (controlValue(spec) == shown_[&spec]) {
-            showValue(spec, storedValue(spec));
+            showValue(spec, storedValue(stored, spec));
         }
     }
 }
 
 std::string SettingsPage::storedValue(const SettingSpec& spec) const {
     return readProfileValue(context_->settingsPath(), spec.section, spec.key, spec.defaultValue);
+}
+
+std::string SettingsPage::storedValue(const ProfileDocument& stored, const SettingSpec& spec) {
+    return stored.value(spec.section, spec.key, spec.defaultValue);
 }
 
 std::string SettingsPage::controlValue(const SettingSpec& spec) const {

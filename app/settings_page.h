@@ -47,6 +47,7 @@ class QScrollArea;
 namespace veltrane {
 
 class AppContext;
+class ProfileDocument;
 class ClickLabel;
 class RobotPanel;
 
@@ -107,6 +108,7 @@ class SettingsPage final : public QWidget {
     std::string controlValue(const SettingSpec& spec) const;
     void showValue(const SettingSpec& spec, const std::string& value);
     std::string storedValue(const SettingSpec& spec) const;
+    static std::string storedValue(const ProfileDocument& stored, const SettingSpec& spec);
     // Saves the control's value of `spec` (`always`: even when it is the value shown).
     void commit(const SettingSpec& spec, bool always = false);
     void refuse(const SettingSpec& spec, const std::string& words);
