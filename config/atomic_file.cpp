@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <string>
+#include <utility>
 
 namespace veltrane {
 
@@ -96,30 +97,56 @@ FileContent readWholeFile(const std::filesystem::path& path) {
     return content;
 }
 
-bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
-                           FileAccess access) {
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, FileAccess access)
+    : path_(std::move(path)) {
     const bool isPrivate = access == FileAccess::kPrivate;
-    std::filesystem::path sibling;
-    const int fd = createSibling(path, sibling, isPrivate ? 0600 : 0666);
-    if (fd < 0) {
-        return false;
+    fd_ = createSibling(path_, sibling_, isPrivate ? 0600 : 0666);
+    if (fd_ < 0) {
+        return;
     }
     struct stat old {};
-    bool ok = true;
+    ok_ = true;
     if (isPrivate) {
-        ok = ::fchmod(fd, 0600) == 0;
-    } else if (::stat(path.c_str(), &old) == 0) {
-        ok = ::fchmod(fd, old.st_mode & 07777) == 0;
+        ok_ = ::fchmod(fd_, 0600) == 0;
+    } else if (::stat(path_.c_str(), &old) == 0) {
+        ok_ = ::fchmod(fd_, old.st_mode & 07777) == 0;
     }
-    ok = ok && writeAll(fd, bytes) && ::fsync(fd) == 0;
-    ok = (::close(fd) == 0) && ok;
-    ok = ok && ::rename(sibling.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        ::unlink(sibling.c_str());
+}
+
+AtomicFileWriter::~AtomicFileWriter() {
+    if (fd_ >= 0) {
+        ::close(fd_);
+        ::unlink(sibling_.c_str());
+    }
+}
+
+bool AtomicFileWriter::write(std::string_view bytes) {
+    ok_ = ok_ && writeAll(fd_, bytes);
+    return ok_;
+}
+
+bool AtomicFileWriter::commit() {
+    if (fd_ < 0) {
         return false;
     }
-    syncFolder(path);
+    bool ok = ok_ && ::fsync(fd_) == 0;
+    ok = (::close(fd_) == 0) && ok;
+    fd_ = -1;
+    ok = ok && ::rename(sibling_.c_str(), path_.c_str()) == 0;
+    ok_ = false;  // committed or failed: nothing more goes to this file
+    if (!ok) {
+        ::unlink(sibling_.c_str());
+        return false;
+    }
+    sibling_.clear();
+    syncFolder(path_);
     return true;
+}
+
+bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           FileAccess access) {
+    AtomicFileWriter writer(path, access);
+    return writer.write(bytes) && writer.commit();
 }
 
 namespace {

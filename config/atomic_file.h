@@ -37,6 +37,28 @@ enum class FileAccess {
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            FileAccess access = FileAccess::kPrivate);
 
+// The same replacement for content written piece by piece, so that a large file is never held
+// whole in memory: the sibling is created at construction, each write() adds to it, commit()
+// flushes it and renames it over `path`. Until commit() succeeds the old file stays as it was;
+// a writer destroyed without a successful commit() deletes its sibling. After the first failed
+// step every later call gives false.
+class AtomicFileWriter {
+  public:
+    explicit AtomicFileWriter(std::filesystem::path path, FileAccess access = FileAccess::kPrivate);
+    ~AtomicFileWriter();
+    AtomicFileWriter(const AtomicFileWriter&) = delete;
+    AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
+
+    bool write(std::string_view bytes);
+    bool commit();
+
+  private:
+    std::filesystem::path path_;
+    std::filesystem::path sibling_;
+    int fd_ = -1;
+    bool ok_ = false;
+};
+
 // Deletes the siblings of `path` that replaceFileAtomically left behind in an earlier run: only
 // names of its exact pattern, and only those whose writing process is gone or which are older
 // than a minute (a live writer finishes in well under that). Callers hold the file's lock, so

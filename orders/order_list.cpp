@@ -14,7 +14,7 @@
 #include "core/message_codes.h"
 #include "net/usage_counter.h"
 #include "orders/new_order_sound.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_time_left.h"
 #include "orders/shop_order_counts.h"
 #include "text/blanks.h"
@@ -35,46 +35,60 @@ struct ListedOrders {
     std::vector<std::string> goods;  // each goods text once, in the order first seen
 };
 
-// `countFilter`: nullptr to build the rows; otherwise only passingByGoods is counted, each row
-// built and dropped in turn.
-ListedOrders listOrders(const OrderStore& store, std::string_view feature, bool showAll,
-                        const std::unordered_set<std::string>& newNumbers,
-                        const OrderFilter* countFilter) {
-    ListedOrders listed;
-    const int count = store.count();
-    listed.counted.reserve(static_cast<std::size_t>(count));
-    if (countFilter == nullptr) {
-        listed.rows.reserve(static_cast<std::size_t>(count));
+// One pass over the store's records. `countFilter`: nullptr to build the rows; otherwise only
+// passingByGoods is counted, each row built and dropped in turn.
+class OrderListing {
+  public:
+    OrderListing(std::string_view feature, bool showAll,
+                 const std::unordered_set<std::string>& newNumbers, const OrderFilter* countFilter,
+                 int count)
+        : feature_(feature), showAll_(showAll), newNumbers_(newNumbers), countFilter_(countFilter) {
+        listed_.counted.reserve(static_cast<std::size_t>(count));
+        if (countFilter == nullptr) {
+            listed_.rows.reserve(static_cast<std::size_t>(count));
+        }
     }
-    std::unordered_set<std::string_view> seenGoods;
-    for (int i = 0; i < count; ++i) {
-        const std::string_view receiver = store.field(i, 7);
-        const std::string_view shop = store.field(i, 1);
-        const std::string_view goods = store.field(i, 4);
-        if (seenGoods.insert(goods).second) {
-            listed.goods.emplace_back(goods);
+
+    void add(const store_format::RecordView& record) {
+        const std::string_view receiver = record.field(7);
+        const std::string_view shop = record.field(1);
+        const std::string_view goods = record.field(4);
+        if (seenGoods_.emplace(goods).second) {
+            listed_.goods.emplace_back(goods);
         }
         const bool shown =
-            showAll || feature.empty() || findGbk(receiver, feature) == std::string_view::npos;
-        listed.counted.push_back(CountedOrder{std::string(shop), !shown});
-        if (shown && countFilter != nullptr && countFilter->text.empty()) {
-            ++listed.passingByGoods[std::string(goods)];
-        } else if (shown && countFilter != nullptr) {
-            const OrderRow row = orderRowOf(0, shop, store.field(i, 3), goods, store.field(i, 5),
-                                            store.field(i, 6), receiver);
-            if (orderRowPasses(row, OrderFilter{{}, countFilter->text})) {
-                ++listed.passingByGoods[row.goods];
+            showAll_ || feature_.empty() || findGbk(receiver, feature_) == std::string_view::npos;
+        listed_.counted.push_back(CountedOrder{std::string(shop), !shown});
+        if (!shown) {
+            return;
+        }
+        if (countFilter_ != nullptr && countFilter_->text.empty()) {
+            ++listed_.passingByGoods[std::string(goods)];
+        } else if (countFilter_ != nullptr) {
+            const OrderRow row = orderRowOf(0, shop, record.field(3), goods, record.field(5),
+                                            record.field(6), receiver);
+            if (orderRowPasses(row, OrderFilter{{}, countFilter_->text})) {
+                ++listed_.passingByGoods[row.goods];
             }
-        } else if (shown) {
-            OrderRow& row = listed.rows.emplace_back(
-                orderRowOf(static_cast<int>(listed.rows.size()), shop, store.field(i, 3), goods,
-                           store.field(i, 5), store.field(i, 6), receiver));
-            row.orderNumber = store.field(i, 2);
-            row.isNew = !newNumbers.empty() && newNumbers.contains(row.orderNumber);
+        } else {
+            OrderRow& row = listed_.rows.emplace_back(
+                orderRowOf(static_cast<int>(listed_.rows.size()), shop, record.field(3), goods,
+                           record.field(5), record.field(6), receiver));
+            row.orderNumber = record.field(2);
+            row.isNew = !newNumbers_.empty() && newNumbers_.contains(row.orderNumber);
         }
     }
-    return listed;
-}
+
+    ListedOrders take() { return std::move(listed_); }
+
+  private:
+    std::string_view feature_;
+    bool showAll_;
+    const std::unordered_set<std::string>& newNumbers_;
+    const OrderFilter* countFilter_;
+    std::unordered_set<std::string> seenGoods_;
+    ListedOrders listed_;
+};
 
 // The combo lists the goods newest-first-seen below its top entry (every goods): each text
 // inserted at the top in store order; blank texts are left out. No goods: no entries.
@@ -259,18 +273,23 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
     ListedOrders listed;
     std::int32_t total = 0;
     {
-        OrderStore store(&context.locks.orderStore);
-        if (!store.open(context.orderStorePath())) {
+        OrderStoreFile store(&context.locks.orderStore);
+        const bool opened = store.open(context.orderStorePath());
+        const bool showAll = opened && context.showAllOnce.exchange(false);
+        const OrderFilter filter = window.orderFilter();
+        const std::string feature = window.text(TextControl::kUpdateFeature);
+        const std::unordered_set<std::string> newNumbers = context.newOrderNumbers();
+        OrderListing listing(feature, showAll, newNumbers,
+                             window.keepsOrderRows() ? nullptr : &filter, store.count());
+        if (!opened || !store.forEachRecord([&listing](const store_format::RecordView& record) {
+                listing.add(record);
+            })) {
             context.messages.showTimedMessage(
                 TimedMessage{"数据库打开失败,无法从数据库更新待成团订单!"});
             return;
         }
-        const bool showAll = context.showAllOnce.exchange(false);
         total = store.count();
-        const OrderFilter filter = window.orderFilter();
-        listed = listOrders(store, window.text(TextControl::kUpdateFeature), showAll,
-                            context.newOrderNumbers(), window.keepsOrderRows() ? nullptr : &filter);
-        store.close();
+        listed = listing.take();
     }
     context.orderTotal.store(total);
     recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);

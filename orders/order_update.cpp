@@ -20,7 +20,7 @@
 #include "orders/new_orders.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/stored_text.h"
 #include "orders/update_journal.h"
 #include "text/pattern_matcher.h"
@@ -185,17 +185,13 @@ void showStoreFailure(AppContext& context) {
 }
 
 std::optional<StoredOrders> loadStoredOrders(AppContext& context) {
-    StoredOrders stored;
-    {
-        OrderStore store(&context.locks.orderStore);
-        if (!store.open(context.orderStorePath())) {
-            return std::nullopt;
-        }
-        stored.records.reserve(static_cast<std::size_t>(store.count()));
-        for (int i = 0; i < store.count(); ++i) {
-            stored.records.push_back(store.record(i));
-        }
+    std::optional<std::vector<OrderRecord>> records =
+        readOrderRecords(context.orderStorePath(), &context.locks.orderStore);
+    if (!records) {
+        return std::nullopt;
     }
+    StoredOrders stored;
+    stored.records = std::move(*records);
     for (std::size_t i = 0; i < stored.records.size(); ++i) {
         const OrderRecord& record = stored.records[i];
         stored.byOrderSn.emplace(record.orderSn, i);
@@ -213,21 +209,22 @@ std::size_t recordCount(const std::vector<UpdatedShop>& shops) {
 }
 
 // Store span: previousOrderCount = the count before, then the shops' records, in shop-list
-// order, replace the old ones.
+// order, replace the old ones, written record by record.
 bool replaceStoredOrders(AppContext& context, const std::vector<UpdatedShop>& shops) {
-    OrderStore store(&context.locks.orderStore);
+    OrderStoreFile store(&context.locks.orderStore);
     if (!store.open(context.orderStorePath())) {
         return false;
     }
     const int before = store.count();
-    store.clear();
-    store.reserve(static_cast<int>(recordCount(shops)));
+    if (!store.startReplacing(static_cast<int>(recordCount(shops)))) {
+        return false;
+    }
     for (const UpdatedShop& shop : shops) {
         for (const OrderRecord& record : shop.records) {
             store.append(record);
         }
     }
-    if (!store.close()) {
+    if (!store.finishReplacing()) {
         return false;
     }
     context.previousOrderCount.store(before);

@@ -5,13 +5,13 @@
 #include <string>
 #include <string_view>
 
-#include "orders/order_store.h"
+#include "orders/store_format.h"
 
 namespace veltrane {
 
 inline std::string storedFieldText(int fieldNumber, std::string_view text) {
-    const bool known = fieldNumber >= 1 && fieldNumber <= OrderStore::kFieldCount;
-    std::string_view kept = text.substr(0, known ? OrderStore::kFieldWidth[fieldNumber] : 0);
+    const bool known = fieldNumber >= 1 && fieldNumber <= store_format::kFieldCount;
+    std::string_view kept = text.substr(0, known ? store_format::kFieldWidth[fieldNumber] : 0);
     return std::string(kept.substr(0, kept.find('\0')));
 }
 

@@ -8,7 +8,7 @@
 #include "journal/journal_file.h"
 #include "links/share_link.h"
 #include "net/context_trust.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_time_left.h"
 #include "push/journal_ledger.h"
 #include "push/push_clock.h"
@@ -26,14 +26,9 @@ bool robotsConfigured(const PushPaths& paths, const std::string& loginKey) {
 }
 
 std::vector<OrderRecord> storedOrders(AppContext& context) {
-    std::vector<OrderRecord> records;
-    OrderStore store(&context.locks.orderStore);
-    if (store.open(context.orderStorePath())) {
-        for (int i = 0; i < store.count(); ++i) {
-            records.push_back(store.record(i));
-        }
-    }
-    return records;
+    std::optional<std::vector<OrderRecord>> records =
+        readOrderRecords(context.orderStorePath(), &context.locks.orderStore);
+    return records ? std::move(*records) : std::vector<OrderRecord>{};
 }
 
 // The settings the update ran under, or the file's when it did not get as far as reading them.

@@ -9,11 +9,13 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -283,16 +285,134 @@ TEST_F(OrderStoreTest, TheSpanLockIsHeldFromOpenToClose) {
     span.unlock();
 }
 
-// A writer that keeps rewriting the store is killed at arbitrary moments; every time the
-// file opens as a sound store holding one whole generation of records.
+std::vector<OrderRecord> streamedRecords(const std::string& path) {
+    OrderStoreFile store;
+    EXPECT_TRUE(store.open(path));
+    std::vector<OrderRecord> records;
+    EXPECT_TRUE(store.forEachRecord([&records](const store_format::RecordView& record) {
+        records.push_back(record.record());
+    }));
+    return records;
+}
+
+bool replaceByStream(const std::string& path, int count, int offset = 0) {
+    OrderStoreFile store;
+    if (!store.open(path) || !store.startReplacing(count)) {
+        return false;
+    }
+    for (int i = 0; i < count; ++i) {
+        store.append(sampleRecord(offset + i));
+    }
+    return store.finishReplacing();
+}
+
+// The store written record by record is the file the whole image gives, and reads back in
+// order across the chunks it is read in.
+TEST_F(OrderStoreTest, AStreamedStoreIsTheSameFileAsAWholeOne) {
+    for (const int count : {0, 1, 255, 256, 257, 600}) {
+        writeRecords(count);
+        const std::string whole = readFile(file_);
+        ASSERT_TRUE(replaceByStream(path_, 1));  // something else in between
+        ASSERT_TRUE(replaceByStream(path_, count));
+        EXPECT_EQ(readFile(file_), whole) << count;
+        const std::vector<OrderRecord> records = streamedRecords(path_);
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) {
+            ASSERT_EQ(records[static_cast<std::size_t>(i)], sampleRecord(i)) << i;
+        }
+    }
+}
+
+bool leftTemporaries(const std::filesystem::path& dir) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        if (entry.path().string().ends_with(".tmp")) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// A replacement that is not finished as announced never reaches the file, leaves no temporary
+// file behind and gives up its locks.
+TEST_F(OrderStoreTest, AnUnfinishedReplacementKeepsTheOldStore) {
+    const struct {
+        const char* name;
+        int announced;
+        int appended;
+        bool finish;
+    } cases[] = {
+        {"fewer records than announced", 300, 299, true},
+        {"more records than announced", 300, 301, true},
+        {"span ended before finishing", 300, 300, false},
+    };
+    writeRecords(3);
+    const std::string before = readFile(file_);
+    std::mutex span;
+    for (const auto& c : cases) {
+        {
+            OrderStoreFile store(&span);
+            ASSERT_TRUE(store.open(path_));
+            ASSERT_TRUE(store.startReplacing(c.announced));
+            for (int i = 0; i < c.appended; ++i) {
+                store.append(sampleRecord(i + 10));
+            }
+            if (c.finish) {
+                EXPECT_FALSE(store.finishReplacing()) << c.name;
+                EXPECT_EQ(store.status(), OrderStoreStatus::kWriteFailed) << c.name;
+            }
+        }
+        EXPECT_EQ(readFile(file_), before) << c.name;
+        EXPECT_FALSE(leftTemporaries(dir_)) << c.name;
+        ASSERT_TRUE(span.try_lock()) << c.name;
+        span.unlock();
+    }
+}
+
+// The disk fills half-way through the records (a file size limit stands in for it): the
+// failure is reported and the old store stays whole.
+TEST_F(OrderStoreTest, AReplacementTheDiskCannotHoldKeepsTheOldStore) {
+    writeRecords(3);
+    const std::string before = readFile(file_);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{200000, 200000};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(replaceByStream(path_, 600) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the failure was not reported";
+    EXPECT_EQ(readFile(file_), before);
+    EXPECT_FALSE(leftTemporaries(dir_));
+}
+
+// A writer that keeps rewriting the store, as a whole image or record by record, is killed at
+// arbitrary moments; every time the file opens as a sound store holding one whole generation
+// of records.
 TEST_F(OrderStoreTest, AStoreKilledMidUpdateStillOpens) {
     constexpr int kRecords = 300;
     writeRecords(kRecords);
     for (int round = 0; round < 6; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
+        if (child == 0 && round % 2 == 1) {
+            for (int generation = 0;; ++generation) {  // written record by record
+                OrderStoreFile store;
+                if (!store.open(path_) || !store.startReplacing(kRecords)) {
+                    ::_exit(3);
+                }
+                for (int i = 0; i < kRecords; ++i) {
+                    OrderRecord record = sampleRecord(i);
+                    record.time = std::to_string(generation);
+                    store.append(record);
+                }
+                store.finishReplacing();
+            }
+        }
         if (child == 0) {
-            for (int generation = 0;; ++generation) {
+            for (int generation = 0;; ++generation) {  // written as a whole image
                 OrderStore store;
                 if (!store.open(path_)) {
                     ::_exit(3);

@@ -10,7 +10,7 @@
 #include "links/share_link.h"
 #include "monitor_folder.h"
 #include "order_formats.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_time_left.h"
 #include "text/charset.h"
 #include "text/text_cut.h"
@@ -47,20 +47,6 @@ void writeTsvRow(const OrderColumns& columns, std::ostream& out) {
     out << "\n";
 }
 
-// The store's records, read in one short span of the store; nothing when it cannot be opened.
-std::optional<std::vector<OrderRecord>> storedRecords(AppContext& context) {
-    OrderStore store(&context.locks.orderStore);
-    if (!store.open(context.orderStorePath())) {
-        return std::nullopt;
-    }
-    std::vector<OrderRecord> records;
-    records.reserve(static_cast<std::size_t>(store.count()));
-    for (int i = 0; i < store.count(); ++i) {
-        records.push_back(store.record(i));
-    }
-    return records;
-}
-
 // The rows to print. The store (and its lock, which an update of any process waits for) is
 // released before the first byte goes out: a reader that pauses never holds up an update.
 std::optional<std::vector<OrderColumns>> readOrderRows(AppContext& context, bool all) {
@@ -68,7 +54,9 @@ std::optional<std::vector<OrderColumns>> readOrderRows(AppContext& context, bool
     const ShareLinkBuilder links(context);
     const GroupTimeLimits limits = groupTimeLimits(context.settingsPath());
     const std::int64_t now = context.clock.unixTime();
-    const std::optional<std::vector<OrderRecord>> records = storedRecords(context);
+    // One short span of the store.
+    const std::optional<std::vector<OrderRecord>> records =
+        readOrderRecords(context.orderStorePath(), &context.locks.orderStore);
     if (!records) {
         return std::nullopt;
     }

@@ -1,0 +1,190 @@
+#include "orders/order_store_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+
+#include "config/atomic_file.h"
+#include "config/file_lock.h"
+#include "text/charset.h"
+
+namespace veltrane {
+namespace {
+
+using store_format::kHeaderSize;
+using store_format::kRecordSize;
+
+// Records read or written at a time: about 440 KB.
+constexpr int kChunkRecords = 256;
+
+// Reads `size` bytes at `offset`; false on an error or an early end of the file.
+bool readExactly(int fd, char* into, std::size_t size, off_t offset) {
+    while (size > 0) {
+        const ssize_t got = ::pread(fd, into, size, offset);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            return false;
+        }
+        into += got;
+        size -= static_cast<std::size_t>(got);
+        offset += got;
+    }
+    return true;
+}
+
+}  // namespace
+
+OrderStoreFile::OrderStoreFile(std::mutex* spanLock) : spanLock_(spanLock) {}
+
+OrderStoreFile::~OrderStoreFile() {
+    close();
+}
+
+bool OrderStoreFile::open(const std::string& path) {
+    close();
+    if (spanLock_ != nullptr) {
+        held_ = std::unique_lock<std::mutex>(*spanLock_);
+    }
+    const std::filesystem::path file = gbkToPath(path);
+    fileLock_ = std::make_unique<FileLock>(file);
+    removeStaleTemporaries(file);
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) {
+        const OrderStoreStatus status =
+            errno == ENOENT ? OrderStoreStatus::kMissing : OrderStoreStatus::kUnreadable;
+        close();
+        status_ = status;
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd_, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close();
+        status_ = OrderStoreStatus::kUnreadable;
+        return false;
+    }
+    header_.assign(kHeaderSize, '\0');
+    const bool whole = info.st_size >= kHeaderSize;
+    if (whole && !readExactly(fd_, header_.data(), header_.size(), 0)) {
+        close();
+        status_ = OrderStoreStatus::kUnreadable;
+        return false;
+    }
+    if (!whole || !store_format::acceptableHeader(header_)) {
+        close();
+        status_ = OrderStoreStatus::kNotAStore;
+        return false;
+    }
+    const auto stated = static_cast<std::size_t>(store_format::recordCount(header_));
+    const std::size_t present = static_cast<std::size_t>(info.st_size - kHeaderSize) / kRecordSize;
+    count_ = static_cast<int>(std::min(stated, present));
+    store_format::setRecordCount(header_, count_);
+    status_ = present < stated ? OrderStoreStatus::kRecovered : OrderStoreStatus::kOpen;
+    path_ = path;
+    return true;
+}
+
+bool OrderStoreFile::forEachRecord(
+    const std::function<void(const store_format::RecordView&)>& visit) {
+    if (!isOpen()) {
+        return false;
+    }
+    std::string chunk(static_cast<std::size_t>(std::min(count_, kChunkRecords)) * kRecordSize,
+                      '\0');
+    for (int first = 0; first < count_; first += kChunkRecords) {
+        const int records = std::min(kChunkRecords, count_ - first);
+        const off_t at = kHeaderSize + static_cast<off_t>(first) * kRecordSize;
+        if (!readExactly(fd_, chunk.data(), static_cast<std::size_t>(records) * kRecordSize, at)) {
+            status_ = OrderStoreStatus::kUnreadable;
+            return false;
+        }
+        for (int i = 0; i < records; ++i) {
+            visit(
+                store_format::RecordView(chunk.data() + static_cast<std::size_t>(i) * kRecordSize));
+        }
+    }
+    return true;
+}
+
+bool OrderStoreFile::startReplacing(int count) {
+    if (!isOpen() || writer_ || count < 0) {
+        return false;
+    }
+    writer_ = std::make_unique<AtomicFileWriter>(gbkToPath(path_));
+    announced_ = count;
+    appended_ = 0;
+    pending_.reserve(static_cast<std::size_t>(kChunkRecords + 1) * kRecordSize);
+    std::string header = header_;
+    store_format::setRecordCount(header, count);
+    return writer_->write(header);
+}
+
+void OrderStoreFile::append(const OrderRecord& record) {
+    if (!writer_) {
+        return;
+    }
+    ++appended_;
+    store_format::appendRecord(pending_, record);
+    if (pending_.size() >= static_cast<std::size_t>(kChunkRecords) * kRecordSize) {
+        flushWritten();
+    }
+}
+
+bool OrderStoreFile::flushWritten() {
+    const bool written = writer_->write(pending_);
+    pending_.clear();
+    return written;
+}
+
+bool OrderStoreFile::finishReplacing() {
+    if (!writer_) {
+        return false;
+    }
+    const bool written = appended_ == announced_ && flushWritten() && writer_->commit();
+    close();
+    status_ = written ? OrderStoreStatus::kClosed : OrderStoreStatus::kWriteFailed;
+    return written;
+}
+
+void OrderStoreFile::close() {
+    writer_.reset();  // an unfinished replacement leaves the old file
+    pending_.clear();
+    pending_.shrink_to_fit();
+    announced_ = 0;
+    appended_ = 0;
+    if (fd_ >= 0) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    status_ = OrderStoreStatus::kClosed;
+    count_ = 0;
+    header_.clear();
+    path_.clear();
+    fileLock_.reset();
+    if (held_.owns_lock()) {
+        held_.unlock();
+    }
+}
+
+std::optional<std::vector<OrderRecord>> readOrderRecords(const std::string& path,
+                                                         std::mutex* spanLock) {
+    OrderStoreFile store(spanLock);
+    if (!store.open(path)) {
+        return std::nullopt;
+    }
+    std::vector<OrderRecord> records;
+    records.reserve(static_cast<std::size_t>(store.count()));
+    const bool read = store.forEachRecord(
+        [&records](const store_format::RecordView& record) { records.push_back(record.record()); });
+    if (!read) {
+        return std::nullopt;
+    }
+    return records;
+}
+
+}  // namespace veltrane
