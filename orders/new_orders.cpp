@@ -17,13 +17,13 @@ struct ShopNews {
 
 }  // namespace
 
-std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& numbersBefore,
-                                       const std::vector<OrderRecord>& after,
-                                       const std::unordered_set<std::string>& carriedOver) {
-    std::vector<OrderRecord> found;
-    std::unordered_set<std::string> seen;
-    for (const OrderRecord& record : after) {
-        const std::string& number = record.orderSn;
+OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
+                        const OrderRefs& after,
+                        const std::unordered_set<std::string>& carriedOver) {
+    OrderRefs found;
+    std::unordered_set<std::string_view> seen;
+    for (const OrderRecord* record : after) {
+        const std::string& number = record->orderSn;
         if (number.empty() || numbersBefore.contains(number) || carriedOver.contains(number) ||
             !seen.insert(number).second) {
             continue;
@@ -35,18 +35,19 @@ std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& nu
 
 std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
                               const std::unordered_set<std::string>& numbersBefore,
-                              const std::vector<OrderRecord>& stored,
+                              const OrderRefs& stored,
                               const std::unordered_set<std::string>& carriedOver,
                               const std::unordered_set<std::string>* neverSeen) {
-    std::vector<OrderRecord> found = findNewOrders(numbersBefore, stored, carriedOver);
+    OrderRefs found = findNewOrders(numbersBefore, stored, carriedOver);
     if (neverSeen != nullptr) {
-        std::erase_if(found, [neverSeen](const OrderRecord& record) {
-            return !neverSeen->contains(record.orderSn);
+        std::erase_if(found, [neverSeen](const OrderRecord* record) {
+            return !neverSeen->contains(record->orderSn);
         });
     }
     std::unordered_set<std::string> numbers;
-    for (const OrderRecord& record : found) {
-        numbers.insert(record.orderSn);
+    numbers.reserve(found.size());
+    for (const OrderRecord* record : found) {
+        numbers.insert(record->orderSn);
     }
     context.setNewOrderNumbers(std::move(numbers));
     if (!found.empty() && notify) {
@@ -64,9 +65,10 @@ std::string goodsName(std::string_view goods) {
     return std::string(goods.substr(open + 1, close - open - 1));
 }
 
-std::string newOrderNoticeText(const std::vector<OrderRecord>& newOrders) {
+std::string newOrderNoticeText(const OrderRefs& newOrders) {
     std::vector<ShopNews> shops;
-    for (const OrderRecord& record : newOrders) {
+    for (const OrderRecord* order : newOrders) {
+        const OrderRecord& record = *order;
         ShopNews* news = nullptr;
         for (ShopNews& known : shops) {
             if (known.shop == record.shopName) {

@@ -17,13 +17,15 @@ namespace veltrane {
 
 inline constexpr std::string_view kNewOrderNoticeTitle = "新增待成团订单";
 
+// Records held elsewhere (an update's shops), named without a copy.
+using OrderRefs = std::vector<const OrderRecord*>;
+
 // The records of `after` (the store written by an update) whose order number was neither in
 // the store before the update (`numbersBefore`) nor carried over from a shop whose fetch
 // failed (`carriedOver`), in store order, each number once. Records without a number are
 // never new: nothing tells them apart.
-std::vector<OrderRecord> findNewOrders(const std::unordered_set<std::string>& numbersBefore,
-                                       const std::vector<OrderRecord>& after,
-                                       const std::unordered_set<std::string>& carriedOver);
+OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
+                        const OrderRefs& after, const std::unordered_set<std::string>& carriedOver);
 
 // The goods name of a goods text "id[name]": the text inside the outer brackets, the whole
 // text when it has none.
@@ -36,13 +38,13 @@ std::string goodsName(std::string_view goods);
 // newOrderNoticeText. Gives the number of new orders.
 std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
                               const std::unordered_set<std::string>& numbersBefore,
-                              const std::vector<OrderRecord>& stored,
+                              const OrderRefs& stored,
                               const std::unordered_set<std::string>& carriedOver,
                               const std::unordered_set<std::string>* neverSeen = nullptr);
 
 // The notification text of new orders (GBK): one line per shop in order of first appearance,
 // "店铺 2单：goods name of its first new order"; after five shops one more line counts the
 // rest. Empty for no orders.
-std::string newOrderNoticeText(const std::vector<OrderRecord>& newOrders);
+std::string newOrderNoticeText(const OrderRefs& newOrders);
 
 }  // namespace veltrane

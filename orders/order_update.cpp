@@ -114,6 +114,7 @@ class OrderFetcher {
             }
             pumpPendingInput();
         }
+        fetch.records.reserve(numbers.size());
         fetchDetails(shopName, numbers, cookies, session, stop, fetch);
         if (cutOff) {
             fetch.listing = ShopListing::kCutOff;  // kMaxListPages pages and still more
@@ -312,15 +313,14 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopRow>& shops,
     return merged;
 }
 
-// The records of every shop in shop-list order, moved out of the shops.
-std::vector<OrderRecord> takeRecords(std::vector<UpdatedShop>& shops) {
-    std::vector<OrderRecord> records;
+// The records of every shop in shop-list order.
+OrderRefs recordsOf(const std::vector<UpdatedShop>& shops) {
+    OrderRefs records;
     records.reserve(recordCount(shops));
-    for (UpdatedShop& shop : shops) {
-        for (OrderRecord& record : shop.records) {
-            records.push_back(std::move(record));
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            records.push_back(&record);
         }
-        shop.records = {};
     }
     return records;
 }
@@ -330,13 +330,13 @@ std::vector<OrderRecord> takeRecords(std::vector<UpdatedShop>& shops) {
 // here, after the store span has closed, so that nothing it does reaches the store.
 void announceUpdate(AppContext& context, const SettingsSnapshot& settings,
                     const std::unordered_set<std::string>& numbersBefore,
-                    std::vector<UpdatedShop> shops,
+                    const std::vector<UpdatedShop>& shops,
                     const std::unordered_set<std::string>& carriedOver, UpdateReport& report) {
     const JournalOutcome journal = recordInJournal(context, shops, settings);
     report.journalProblem = journal.problem;
-    const std::vector<OrderRecord> records = takeRecords(shops);
     announceNewOrders(context, context.notifier, settings.alerts.notifyNewOrders, numbersBefore,
-                      records, carriedOver, journal.neverSeen ? &*journal.neverSeen : nullptr);
+                      recordsOf(shops), carriedOver,
+                      journal.neverSeen ? &*journal.neverSeen : nullptr);
 }
 
 enum class StoreStep {
@@ -375,7 +375,7 @@ StoreStep fetchAndStore(AppContext& context, const SettingsSnapshot& settings, s
         report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
     } else {
-        announceUpdate(context, settings, numbersBefore, std::move(merged), carriedOver, report);
+        announceUpdate(context, settings, numbersBefore, merged, carriedOver, report);
     }
     return StoreStep::kDone;
 }

@@ -26,10 +26,18 @@ OrderRecord order(const std::string& shop, const std::string& number,
     return record;
 }
 
-std::vector<std::string> numbers(const std::vector<OrderRecord>& records) {
-    std::vector<std::string> out;
+OrderRefs refsOf(const std::vector<OrderRecord>& records) {
+    OrderRefs refs;
     for (const OrderRecord& record : records) {
-        out.push_back(record.orderSn);
+        refs.push_back(&record);
+    }
+    return refs;
+}
+
+std::vector<std::string> numbers(const OrderRefs& records) {
+    std::vector<std::string> out;
+    for (const OrderRecord* record : records) {
+        out.push_back(record->orderSn);
     }
     return out;
 }
@@ -59,7 +67,7 @@ TEST(FindNewOrders, ByNumberNotByCountOrPlace) {
         for (const std::string& number : c.after) {
             after.push_back(order("店", number));
         }
-        EXPECT_EQ(numbers(findNewOrders(c.before, after, c.carried)), c.expected) << c.name;
+        EXPECT_EQ(numbers(findNewOrders(c.before, refsOf(after), c.carried)), c.expected) << c.name;
     }
 }
 
@@ -73,9 +81,10 @@ TEST(GoodsName, InsideTheBrackets) {
 
 TEST(NewOrderNoticeText, CountsPerShopWithTheFirstGoods) {
     EXPECT_EQ(newOrderNoticeText({}), "");
-    EXPECT_EQ(newOrderNoticeText({order("甲店", "1", "11[毛巾]"), order("乙店", "2", "22[牙刷]"),
-                                  order("甲店", "3", "33[拖鞋]")}),
-              "甲店 2单：毛巾\n乙店 1单：牙刷");
+    const std::vector<OrderRecord> orders{order("甲店", "1", "11[毛巾]"),
+                                          order("乙店", "2", "22[牙刷]"),
+                                          order("甲店", "3", "33[拖鞋]")};
+    EXPECT_EQ(newOrderNoticeText(refsOf(orders)), "甲店 2单：毛巾\n乙店 1单：牙刷");
 }
 
 TEST(NewOrderNoticeText, CountsTheShopsBeyondFive) {
@@ -85,7 +94,7 @@ TEST(NewOrderNoticeText, CountsTheShopsBeyondFive) {
             orders.push_back(order("店" + std::to_string(shop), std::to_string(shop * 10 + i)));
         }
     }
-    EXPECT_EQ(newOrderNoticeText(orders),
+    EXPECT_EQ(newOrderNoticeText(refsOf(orders)),
               "店1 1单：货\n店2 2单：货\n店3 3单：货\n店4 4单：货\n店5 5单：货\n另有2家店铺共13单");
 }
 
@@ -108,9 +117,10 @@ class AnnounceNewOrdersTest : public ::testing::Test {
 };
 
 TEST_F(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
-    const std::vector<OrderRecord> stored{order("甲店", "1", "11[毛巾]"),
-                                          order("甲店", "2", "22[牙刷]"),
-                                          order("乙店", "3", "33[拖鞋]")};
+    const std::vector<OrderRecord> records{order("甲店", "1", "11[毛巾]"),
+                                           order("甲店", "2", "22[牙刷]"),
+                                           order("乙店", "3", "33[拖鞋]")};
+    const OrderRefs stored = refsOf(records);
     EXPECT_EQ(announceNewOrders(context, notifier, true, {"1"}, stored, {"3"}), 1u);
     EXPECT_EQ(context.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
     EXPECT_EQ(notifier.notices(),
