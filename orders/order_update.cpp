@@ -11,6 +11,7 @@
 #include "config/login_seal.h"
 #include "config/settings_snapshot.h"
 #include "core/exclusive_run.h"
+#include "core/heap_memory.h"
 #include "net/context_trust.h"
 #include "net/http_request.h"
 #include "net/parallel_shops.h"
@@ -398,6 +399,7 @@ void runClaimedUpdate(AppContext& context, std::stop_token stop, UpdateReport& r
     const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
     report.settings = settings;
     const StoreStep step = fetchAndStore(context, settings, stop, report, observer);
+    releaseFreedHeap();
     if (step == StoreStep::kStopped) {
         return;  // shutting down: the store keeps its old orders
     }

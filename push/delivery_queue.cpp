@@ -8,15 +8,27 @@
 namespace veltrane {
 namespace {
 
-std::string serialize(const QueueContent& content) {
-    std::string bytes;
+// Bytes written to the new file at a time.
+constexpr std::size_t kWriteChunk = 256 * 1024;
+
+bool writeQueue(const std::filesystem::path& file, const QueueContent& content) {
+    AtomicFileWriter writer(file, FileAccess::kPrivate);
+    std::string chunk;
+    const auto put = [&](const std::string& line) {
+        chunk += line;
+        chunk += '\n';
+        if (chunk.size() >= kWriteChunk) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    };
     for (const QueuedMessage& message : content.messages) {
-        bytes += queueLine(message) + "\n";
+        put(queueLine(message));
     }
     for (const std::string& line : content.unreadableLines) {
-        bytes += line + "\n";
+        put(line);
     }
-    return bytes;
+    return writer.write(chunk) && writer.commit();
 }
 
 QueueContent parseQueue(std::string_view bytes) {
@@ -110,19 +122,19 @@ std::optional<QueueContent> DeliveryQueue::load() const {
     return parseQueue(file.bytes);
 }
 
-bool DeliveryQueue::edit(const std::function<void(QueueContent&)>& change) {
+bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
     const std::filesystem::path file = gbkToPath(path_);
     FileLock lock(file);
     removeStaleTemporaries(file);
-    const FileContent read = readWholeFile(file);
-    if (read.status == FileReadStatus::Failed) {
-        return false;
+    QueueContent content;
+    {
+        const FileContent read = readWholeFile(file);
+        if (read.status == FileReadStatus::Failed) {
+            return false;
+        }
+        content = parseQueue(read.bytes);
     }
-    QueueContent content = parseQueue(read.bytes);
-    const std::string before = serialize(content);
-    change(content);
-    const std::string after = serialize(content);
-    return after == before || replaceFileAtomically(file, after, FileAccess::kPrivate);
+    return !change(content) || writeQueue(file, content);
 }
 
 }  // namespace veltrane

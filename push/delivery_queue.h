@@ -7,6 +7,8 @@
 //
 // Every change is one read-modify-write under the file's lock (config/file_lock: threads and
 // processes alike) and replaces the file atomically; a failed write leaves the old file whole.
+// A queue of thousands of messages is tens of megabytes: a change holds it parsed once, not
+// also as text.
 #pragma once
 
 #include <functional>
@@ -46,10 +48,12 @@ class DeliveryQueue {
     // The queue; empty when the file is missing, nothing when it exists but cannot be read.
     std::optional<QueueContent> load() const;
 
-    // One change under the lock: `change` sees the current content and edits it; the file is
-    // replaced when the content changed. False, with the file as it was, when it cannot be
-    // read or written (`change` is not called when it cannot be read).
-    bool edit(const std::function<void(QueueContent&)>& change);
+    // One change under the lock: `change` sees the current content, edits it and gives true
+    // when it changed it; only then is the file replaced, written a line at a time. What
+    // `change` does to the content when it gives false is never written. False, with the file
+    // as it was, when it cannot be read or written (`change` is not called when it cannot be
+    // read).
+    bool edit(const std::function<bool(QueueContent&)>& change);
 
     const std::string& path() const { return path_; }
 

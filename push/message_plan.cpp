@@ -1,6 +1,7 @@
 #include "push/message_plan.h"
 
 #include <string_view>
+#include <utility>
 
 #include "text/charset.h"
 
@@ -35,10 +36,13 @@ std::string orderText(const PushOrder& order) {
 
 // A section per shop in order of first appearance, an entry per order.
 MessagePlan ordersPlan(std::u8string_view title, const std::vector<PushOrder>& orders,
-                       PushReason reason) {
+                       PushReason reason, const PlanFilter& include) {
     MessagePlan plan{utf8Of(title), {}};
     std::vector<std::string> shops;
     for (const PushOrder& order : orders) {
+        if (!include(order.orderSn, reason)) {
+            continue;
+        }
         std::size_t at = 0;
         while (at < shops.size() && shops[at] != order.shop) {
             ++at;
@@ -57,9 +61,12 @@ MessagePlan ordersPlan(std::u8string_view title, const std::vector<PushOrder>& o
     return plan;
 }
 
-MessagePlan expiredPlan(const std::vector<std::string>& shops) {
+MessagePlan expiredPlan(const std::vector<std::string>& shops, const PlanFilter& include) {
     MessagePlan plan{utf8Of(u8"待成团店铺登录失效"), {MessageSection{}}};
     for (const std::string& shop : shops) {
+        if (!include(shop, PushReason::kLoginExpired)) {
+            continue;
+        }
         plan.sections[0].entries.push_back(
             MessageEntry{lineText(shop) + utf8Of(u8"：登录已失效，请重新登录"),
                          {},
@@ -75,17 +82,19 @@ std::string continuedMark() {
 }
 
 std::vector<MessagePlan> planMessages(const PushBatch& batch) {
+    return planMessages(batch, [](const std::string&, PushReason) { return true; });
+}
+
+std::vector<MessagePlan> planMessages(const PushBatch& batch, const PlanFilter& include) {
     std::vector<MessagePlan> plans;
-    if (!batch.newOrders.empty()) {
-        plans.push_back(ordersPlan(u8"待成团新订单", batch.newOrders, PushReason::kNewOrder));
-    }
-    if (!batch.runningOut.empty()) {
-        plans.push_back(
-            ordersPlan(u8"待成团订单即将超时", batch.runningOut, PushReason::kRunningOut));
-    }
-    if (!batch.expiredShops.empty()) {
-        plans.push_back(expiredPlan(batch.expiredShops));
-    }
+    const auto keep = [&plans](MessagePlan plan) {
+        if (!plan.sections.empty() && !plan.sections.front().entries.empty()) {
+            plans.push_back(std::move(plan));
+        }
+    };
+    keep(ordersPlan(u8"待成团新订单", batch.newOrders, PushReason::kNewOrder, include));
+    keep(ordersPlan(u8"待成团订单即将超时", batch.runningOut, PushReason::kRunningOut, include));
+    keep(expiredPlan(batch.expiredShops, include));
     return plans;
 }
 

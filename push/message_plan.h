@@ -7,6 +7,7 @@
 // line breaks, tabs and other control characters turned into spaces.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,14 @@ struct MessagePlan {
 //   "待成团店铺登录失效": one entry per shop, "店铺：登录已失效，请重新登录".
 // Every title holds "待成团", a keyword robots with a keyword check can be set to.
 std::vector<MessagePlan> planMessages(const PushBatch& batch);
+
+// Decides whether an order number or shop goes into the plans for a reason; asked once per
+// order or shop of the batch, in the batch's order (new orders, running out, expired shops).
+using PlanFilter = std::function<bool(const std::string& subject, PushReason reason)>;
+
+// The plans of only the orders and shops `include` takes, as planMessages gives them for a
+// batch that holds only those, without a filtered copy of the batch.
+std::vector<MessagePlan> planMessages(const PushBatch& batch, const PlanFilter& include);
 
 // The suffix of a title or heading whose message continues an earlier one: "（续）".
 std::string continuedMark();

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "config/settings_snapshot.h"
+#include "core/heap_memory.h"
 #include "journal/journal_file.h"
 #include "links/share_link.h"
 #include "net/context_trust.h"
@@ -103,6 +104,7 @@ std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateRepor
     start.configured = true;
     start.queued =
         enqueuePush(paths, batch, *push.ledger, push.clock->unixMs(), settings.loginCacheKey);
+    releaseFreedHeap();
     return push;
 }
 

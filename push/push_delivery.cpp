@@ -56,8 +56,9 @@ class DeliveredRemovals {
             return;
         }
         const bool written = queue_.edit([&](QueueContent& content) {
-            std::erase_if(content.messages,
-                          [&](const QueuedMessage& queued) { return ids_.contains(queued.id); });
+            return std::erase_if(content.messages, [&](const QueuedMessage& queued) {
+                       return ids_.contains(queued.id);
+                   }) > 0;
         });
         failed_ = failed_ || !written;
         ids_.clear();
@@ -173,15 +174,23 @@ bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<St
     std::map<const StoredRobot*, std::vector<QueuedMessage>> perRobot;
     const bool edited = queue.edit([&](QueueContent& content) {
         perRobot.clear();
-        const std::size_t before = content.messages.size();
-        std::erase_if(content.messages, [&](const QueuedMessage& message) {
-            const StoredRobot* robot = findRobot(robots, message.robot);
-            return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
-        });
-        dropped = static_cast<int>(before - content.messages.size());
-        for (const QueuedMessage& message : content.messages) {
-            perRobot[findRobot(robots, message.robot)].push_back(message);
+        dropped =
+            static_cast<int>(std::erase_if(content.messages, [&](const QueuedMessage& message) {
+                const StoredRobot* robot = findRobot(robots, message.robot);
+                return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
+            }));
+        // Nothing dropped: nothing is written, so the messages can move to the jobs instead
+        // of being copied (a first listing of many shops queues tens of megabytes).
+        const bool write = dropped > 0;
+        for (QueuedMessage& message : content.messages) {
+            std::vector<QueuedMessage>& job = perRobot[findRobot(robots, message.robot)];
+            if (write) {
+                job.push_back(message);
+            } else {
+                job.push_back(std::move(message));
+            }
         }
+        return write;
     });
     for (const StoredRobot& robot : robots) {
         auto found = perRobot.find(&robot);

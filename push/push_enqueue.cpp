@@ -16,31 +16,14 @@ namespace {
 
 using ItemKey = std::pair<std::string, PushReason>;
 
-// The part of the batch not yet delivered to `robot` nor waiting for it (`waiting` grows with
-// what this batch adds, so an item named twice goes once).
-PushBatch pendingFor(const PushBatch& batch, const std::string& robot, DeliveryLedger& ledger,
-                     std::set<ItemKey>& waiting) {
-    const auto fresh = [&](const std::string& subject, PushReason reason) {
+// Takes what is not yet delivered to `robot` nor waiting for it (`waiting` grows with what
+// this batch adds, so an item named twice goes once).
+PlanFilter pendingFor(const std::string& robot, DeliveryLedger& ledger,
+                      std::set<ItemKey>& waiting) {
+    return [&robot, &ledger, &waiting](const std::string& subject, PushReason reason) {
         return !waiting.count({subject, reason}) && !ledger.wasDelivered(subject, robot, reason) &&
                waiting.insert({subject, reason}).second;
     };
-    PushBatch pending;
-    for (const PushOrder& order : batch.newOrders) {
-        if (fresh(order.orderSn, PushReason::kNewOrder)) {
-            pending.newOrders.push_back(order);
-        }
-    }
-    for (const PushOrder& order : batch.runningOut) {
-        if (fresh(order.orderSn, PushReason::kRunningOut)) {
-            pending.runningOut.push_back(order);
-        }
-    }
-    for (const std::string& shop : batch.expiredShops) {
-        if (fresh(shop, PushReason::kLoginExpired)) {
-            pending.expiredShops.push_back(shop);
-        }
-    }
-    return pending;
 }
 
 std::set<ItemKey> waitingFor(const QueueContent& queue, const std::string& robot) {
@@ -86,9 +69,8 @@ EnqueueReport enqueuePush(const PushPaths& paths, const PushBatch& batch, Delive
             }
             const std::string& name = robot.settings.name;
             std::set<ItemKey> waiting = waitingFor(content, name);
-            const PushBatch pending = pendingFor(batch, name, ledger, waiting);
             const int before = report.messages;
-            for (const MessagePlan& plan : planMessages(pending)) {
+            for (const MessagePlan& plan : planMessages(batch, pendingFor(name, ledger, waiting))) {
                 for (RobotMessage& message : renderRobotMessages(robot.settings.kind, plan)) {
                     content.messages.push_back(QueuedMessage{
                         idPrefix + std::to_string(++number), name, robot.settings.kind,
@@ -98,6 +80,7 @@ EnqueueReport enqueuePush(const PushPaths& paths, const PushBatch& batch, Delive
             }
             report.robots += report.messages > before ? 1 : 0;
         }
+        return report.messages > 0;
     });
     if (!written) {
         report = EnqueueReport{};

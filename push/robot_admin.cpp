@@ -83,9 +83,9 @@ RobotRemoveResult removeRobot(const PushPaths& paths, std::string_view name) {
         return removed;
     }
     const bool dropped = DeliveryQueue(paths.queue).edit([&](QueueContent& content) {
-        std::erase_if(content.messages, [&](const QueuedMessage& message) {
-            return sameProfileName(message.robot, name);
-        });
+        return std::erase_if(content.messages, [&](const QueuedMessage& message) {
+                   return sameProfileName(message.robot, name);
+               }) > 0;
     });
     return dropped ? removed : RobotRemoveResult::kWriteFailed;
 }

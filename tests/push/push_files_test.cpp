@@ -59,24 +59,40 @@ class PushFilesTest : public ::testing::Test {
 };
 
 TEST_F(PushFilesTest, QueuedMessagesReadBackWholeAfterARestartFromAPrivateFile) {
-    ASSERT_TRUE(DeliveryQueue(paths.queue).edit([](QueueContent& content) {
+    QueuedMessage large = message("3", "Team");
+    large.body = std::string(700 * 1024, 'x');  // written in several pieces
+    ASSERT_TRUE(DeliveryQueue(paths.queue).edit([&](QueueContent& content) {
         content.messages.push_back(message("1", "钉钉群"));
         content.messages.push_back(message("2", "Team"));
+        content.messages.push_back(large);
+        content.messages.push_back(message("4", "Team"));
+        return true;
     }));
     EXPECT_EQ(modeOf(paths.queue), 0600u);
     const std::optional<QueueContent> read = DeliveryQueue(paths.queue).load();
     ASSERT_TRUE(read);
-    ASSERT_EQ(read->messages.size(), 2u);
+    ASSERT_EQ(read->messages.size(), 4u);
     EXPECT_EQ(read->messages[0], message("1", "钉钉群"));
     EXPECT_EQ(read->messages[1], message("2", "Team"));
+    EXPECT_EQ(read->messages[2], large);
+    EXPECT_EQ(read->messages[3], message("4", "Team"));
+
+    // A change that says it changed nothing is not written, whatever it did to the content.
+    const std::string before = fileBytes(paths.queue);
+    ASSERT_TRUE(DeliveryQueue(paths.queue).edit([](QueueContent& content) {
+        content.messages.clear();
+        return false;
+    }));
+    EXPECT_EQ(fileBytes(paths.queue), before);
 }
 
 TEST_F(PushFilesTest, AnUnreadableQueueLineIsKeptAndNeverSent) {
     putFile(paths.queue, "not json at all\n" + queueLine(message("1", "a")) +
                              "\n{\"id\":\"2\",\"robot\":\"b\",\"kind\":\"telegram\"}\n");
     ASSERT_TRUE(DeliveryQueue(paths.queue).edit([](QueueContent& content) {
-        ASSERT_EQ(content.messages.size(), 1u);
+        EXPECT_EQ(content.messages.size(), 1u);
         content.messages.clear();
+        return true;
     }));
     const std::string bytes = fileBytes(paths.queue);
     EXPECT_EQ(bytes, "not json at all\n{\"id\":\"2\",\"robot\":\"b\",\"kind\":\"telegram\"}\n");
@@ -90,6 +106,7 @@ TEST_F(PushFilesTest, WritersOnSeveralThreadsLoseNoMessage) {
                 EXPECT_TRUE(DeliveryQueue(paths.queue).edit([&](QueueContent& content) {
                     content.messages.push_back(
                         message(std::to_string(t) + "-" + std::to_string(i), "r"));
+                    return true;
                 }));
             }
         });
@@ -101,8 +118,10 @@ TEST_F(PushFilesTest, WritersOnSeveralThreadsLoseNoMessage) {
 TEST_F(PushFilesTest, AQueueThatCannotBeWrittenSaysSoAndKeepsItsFile) {
     TestFolder other;  // no db folder in it
     const DeliveryQueue missing(other.path("db/queue.json"));
-    EXPECT_FALSE(DeliveryQueue(missing).edit(
-        [](QueueContent& content) { content.messages.push_back(message("1", "a")); }));
+    EXPECT_FALSE(DeliveryQueue(missing).edit([](QueueContent& content) {
+        content.messages.push_back(message("1", "a"));
+        return true;
+    }));
     EXPECT_TRUE(DeliveryQueue(missing).load()->messages.empty());
 }
 
@@ -170,6 +189,7 @@ TEST_F(PushFilesTest, RemovingARobotDropsWhatWaitsForItAndNothingElse) {
     ASSERT_TRUE(DeliveryQueue(paths.queue).edit([](QueueContent& content) {
         content.messages.push_back(message("1", "team"));
         content.messages.push_back(message("2", "Other"));
+        return true;
     }));
     EXPECT_EQ(removeRobot(paths, "TEAM"), RobotRemoveResult::kRemoved);
     EXPECT_EQ(removeRobot(paths, "Team"), RobotRemoveResult::kUnknown);
