@@ -1,5 +1,8 @@
 #include "push/delivery_queue.h"
 
+#include <fstream>
+#include <system_error>
+
 #include "config/atomic_file.h"
 #include "config/file_lock.h"
 #include "push/json_text.h"
@@ -135,6 +138,41 @@ bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
         content = parseQueue(read.bytes);
     }
     return !change(content) || writeQueue(file, content);
+}
+
+bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop) {
+    const std::filesystem::path file = gbkToPath(path_);
+    FileLock lock(file);
+    removeStaleTemporaries(file);
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        std::error_code error;
+        return !std::filesystem::exists(file, error) && !error;  // no queue: nothing to drop
+    }
+    AtomicFileWriter writer(file, FileAccess::kPrivate);
+    std::string chunk;
+    std::string line;
+    bool dropped = false;
+    while (std::getline(in, line)) {
+        if (line.find_first_not_of(" \t\r") == std::string::npos) {
+            continue;
+        }
+        const std::optional<QueuedMessage> message = queuedMessageOf(line);
+        if (message && drop(*message)) {
+            dropped = true;
+            continue;
+        }
+        chunk += line;
+        chunk += '\n';
+        if (chunk.size() >= kWriteChunk) {
+            writer.write(chunk);
+            chunk.clear();
+        }
+    }
+    if (in.bad()) {
+        return false;
+    }
+    return !dropped || (writer.write(chunk) && writer.commit());
 }
 
 }  // namespace veltrane

@@ -55,6 +55,12 @@ class DeliveryQueue {
     // read).
     bool edit(const std::function<bool(QueueContent&)>& change);
 
+    // Takes the messages `drop` names off the queue under the lock, reading and writing a line
+    // at a time, so that a large queue is never held whole; a line that cannot be read stays
+    // where it is. The file is replaced only when something was dropped. False, with the file
+    // as it was, when it cannot be read or written.
+    bool remove(const std::function<bool(const QueuedMessage&)>& drop);
+
     const std::string& path() const { return path_; }
 
   private:

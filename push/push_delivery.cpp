@@ -55,11 +55,8 @@ class DeliveredRemovals {
         if (ids_.empty()) {
             return;
         }
-        const bool written = queue_.edit([&](QueueContent& content) {
-            return std::erase_if(content.messages, [&](const QueuedMessage& queued) {
-                       return ids_.contains(queued.id);
-                   }) > 0;
-        });
+        const bool written =
+            queue_.remove([&](const QueuedMessage& queued) { return ids_.contains(queued.id); });
         failed_ = failed_ || !written;
         ids_.clear();
     }

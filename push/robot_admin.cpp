@@ -82,10 +82,8 @@ RobotRemoveResult removeRobot(const PushPaths& paths, std::string_view name) {
     if (removed == RobotRemoveResult::kWriteFailed) {
         return removed;
     }
-    const bool dropped = DeliveryQueue(paths.queue).edit([&](QueueContent& content) {
-        return std::erase_if(content.messages, [&](const QueuedMessage& message) {
-                   return sameProfileName(message.robot, name);
-               }) > 0;
+    const bool dropped = DeliveryQueue(paths.queue).remove([&](const QueuedMessage& message) {
+        return sameProfileName(message.robot, name);
     });
     return dropped ? removed : RobotRemoveResult::kWriteFailed;
 }

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -23,6 +24,7 @@ namespace {
 
 using test::utf8;
 using testing::fileBytes;
+using testing::fileExists;
 using testing::putFile;
 using testing::TestFolder;
 
@@ -96,6 +98,31 @@ TEST_F(PushFilesTest, AnUnreadableQueueLineIsKeptAndNeverSent) {
     }));
     const std::string bytes = fileBytes(paths.queue);
     EXPECT_EQ(bytes, "not json at all\n{\"id\":\"2\",\"robot\":\"b\",\"kind\":\"telegram\"}\n");
+}
+
+// Delivered messages leave the queue a line at a time: every other line stays as it was, in
+// its place, the unreadable one too.
+TEST_F(PushFilesTest, RemovingMessagesLeavesEveryOtherLineAsItWas) {
+    const DeliveryQueue queue(paths.queue);
+    const auto dropIds = [](std::set<std::string> ids) {
+        return [ids](const QueuedMessage& message) { return ids.contains(message.id); };
+    };
+    ASSERT_TRUE(DeliveryQueue(queue).remove(dropIds({"1"})));  // no queue yet
+    EXPECT_FALSE(fileExists(paths.queue));
+
+    const std::string unreadable = "{\"id\":\"x\",\"robot\":\"b\",\"kind\":\"telegram\"}";
+    const auto line = [](const std::string& id) { return queueLine(message(id, "钉钉群")) + "\n"; };
+    putFile(paths.queue, line("1") + line("2") + unreadable + "\n" + line("3") + line("4"));
+    ASSERT_TRUE(DeliveryQueue(queue).remove(dropIds({"2", "4", "x"})));
+    EXPECT_EQ(fileBytes(paths.queue), line("1") + unreadable + "\n" + line("3"));
+    EXPECT_EQ(modeOf(paths.queue), 0600u);
+
+    const std::string before = fileBytes(paths.queue);
+    ASSERT_TRUE(DeliveryQueue(queue).remove(dropIds({"9"})));
+    EXPECT_EQ(fileBytes(paths.queue), before);
+    for (const auto& entry : std::filesystem::directory_iterator(folder.folder() / "db")) {
+        EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
 }
 
 TEST_F(PushFilesTest, WritersOnSeveralThreadsLoseNoMessage) {
