@@ -70,8 +70,9 @@ EnqueueReport enqueuePush(const PushPaths& paths, const PushBatch& batch, Delive
             const std::string& name = robot.settings.name;
             std::set<ItemKey> waiting = waitingFor(content, name);
             const int before = report.messages;
-            for (const MessagePlan& plan : planMessages(batch, pendingFor(name, ledger, waiting))) {
-                for (RobotMessage& message : renderRobotMessages(robot.settings.kind, plan)) {
+            for (MessagePlan& plan : planMessages(batch, pendingFor(name, ledger, waiting))) {
+                for (RobotMessage& message :
+                     renderRobotMessages(robot.settings.kind, std::move(plan))) {
                     content.messages.push_back(QueuedMessage{
                         idPrefix + std::to_string(++number), name, robot.settings.kind,
                         std::move(message.body), std::move(message.items)});

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "push/json_text.h"
 
@@ -213,8 +214,8 @@ std::optional<std::string> longestFittingCut(const std::string& full,
 
 class MessageSplitter {
   public:
-    MessageSplitter(RobotKind kind, const MessagePlan& plan)
-        : kind_(kind), plan_(plan), limit_(robotMessageLimit(kind)) {}
+    MessageSplitter(RobotKind kind, MessagePlan plan)
+        : kind_(kind), plan_(std::move(plan)), limit_(robotMessageLimit(kind)) {}
 
     std::vector<RobotMessage> run() {
         for (std::size_t s = 0; s < plan_.sections.size(); ++s) {
@@ -223,6 +224,7 @@ class MessageSplitter {
                 place(s, placed > 0, entry);
                 ++placed;
             }
+            std::vector<MessageEntry>().swap(plan_.sections[s].entries);  // copied where needed
         }
         flush();
         return std::move(messages_);
@@ -305,7 +307,7 @@ class MessageSplitter {
     }
 
     RobotKind kind_;
-    const MessagePlan& plan_;
+    MessagePlan plan_;
     std::size_t limit_;
     Chunk chunk_;
     std::vector<RobotMessage> messages_;
@@ -324,8 +326,8 @@ std::size_t robotMessageLimit(RobotKind kind) {
     return kind == RobotKind::kWeCom ? kWeComMarkdownLimit : kBodyLimit;
 }
 
-std::vector<RobotMessage> renderRobotMessages(RobotKind kind, const MessagePlan& plan) {
-    return MessageSplitter(kind, plan).run();
+std::vector<RobotMessage> renderRobotMessages(RobotKind kind, MessagePlan plan) {
+    return MessageSplitter(kind, std::move(plan)).run();
 }
 
 std::string robotTextBody(RobotKind kind, std::string_view text) {

@@ -37,8 +37,9 @@ struct RobotMessage {
 // The byte limit of a kind's messages, counted as described above.
 std::size_t robotMessageLimit(RobotKind kind);
 
-// The bodies of `plan` for a robot of `kind`, in order.
-std::vector<RobotMessage> renderRobotMessages(RobotKind kind, const MessagePlan& plan);
+// The bodies of `plan` for a robot of `kind`, in order. The plan's entries are let go of as
+// they are rendered, so a plan of many orders and its messages are not held at once.
+std::vector<RobotMessage> renderRobotMessages(RobotKind kind, MessagePlan plan);
 
 // A plain text message (UTF-8 text, cut to fit the kind's text limit).
 std::string robotTextBody(RobotKind kind, std::string_view text);
