@@ -11,27 +11,40 @@
 namespace veltrane {
 namespace {
 
-// Bytes written to the new file at a time.
-constexpr std::size_t kWriteChunk = 256 * 1024;
+// A new queue file written a line at a time, in pieces of about 256 KB.
+class QueueFileWriter {
+  public:
+    explicit QueueFileWriter(const std::filesystem::path& file)
+        : writer_(file, FileAccess::kPrivate) {}
+
+    void add(std::string_view line) {
+        pending_ += line;
+        pending_ += '\n';
+        if (pending_.size() >= kPiece) {
+            writer_.write(pending_);
+            pending_.clear();
+        }
+    }
+
+    // Replaces the old file; false, with the old file as it was, when any write failed.
+    bool finish() { return writer_.write(pending_) && writer_.commit(); }
+
+  private:
+    static constexpr std::size_t kPiece = 256 * 1024;
+
+    AtomicFileWriter writer_;
+    std::string pending_;
+};
 
 bool writeQueue(const std::filesystem::path& file, const QueueContent& content) {
-    AtomicFileWriter writer(file, FileAccess::kPrivate);
-    std::string chunk;
-    const auto put = [&](const std::string& line) {
-        chunk += line;
-        chunk += '\n';
-        if (chunk.size() >= kWriteChunk) {
-            writer.write(chunk);
-            chunk.clear();
-        }
-    };
+    QueueFileWriter writer(file);
     for (const QueuedMessage& message : content.messages) {
-        put(queueLine(message));
+        writer.add(queueLine(message));
     }
     for (const std::string& line : content.unreadableLines) {
-        put(line);
+        writer.add(line);
     }
-    return writer.write(chunk) && writer.commit();
+    return writer.finish();
 }
 
 QueueContent parseQueue(std::string_view bytes) {
@@ -149,8 +162,7 @@ bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop
         std::error_code error;
         return !std::filesystem::exists(file, error) && !error;  // no queue: nothing to drop
     }
-    AtomicFileWriter writer(file, FileAccess::kPrivate);
-    std::string chunk;
+    QueueFileWriter writer(file);
     std::string line;
     bool dropped = false;
     while (std::getline(in, line)) {
@@ -162,17 +174,12 @@ bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop
             dropped = true;
             continue;
         }
-        chunk += line;
-        chunk += '\n';
-        if (chunk.size() >= kWriteChunk) {
-            writer.write(chunk);
-            chunk.clear();
-        }
+        writer.add(line);
     }
     if (in.bad()) {
         return false;
     }
-    return !dropped || (writer.write(chunk) && writer.commit());
+    return !dropped || writer.finish();
 }
 
 }  // namespace veltrane
