@@ -178,8 +178,7 @@ RobotAddressCheck checkRobotAddress(std::string_view pasted, std::optional<Robot
                        "机器人的地址");
     }
     if (!hostKind && !namedKind) {
-        return refused(
-            "无法从地址看出机器人类型：请指明类型(企业微信 wecom、钉钉 dingtalk 或飞书 feishu)");
+        return refused("无法从地址看出机器人类型：请指明类型(企业微信 wecom、钉钉 dingtalk 或飞书 feishu)");
     }
     const RobotKind kind = hostKind ? *hostKind : *namedKind;
     std::string query = kind == RobotKind::kDingTalk ? withoutSigning(parts->query) : parts->query;
