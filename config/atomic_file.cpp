@@ -121,7 +121,12 @@ AtomicFileWriter::~AtomicFileWriter() {
 }
 
 bool AtomicFileWriter::write(std::string_view bytes) {
-    ok_ = ok_ && writeAll(fd_, bytes);
+    if (ok_ && gathered_.size() + bytes.size() < kPiece) {
+        gathered_ += bytes;
+        return true;
+    }
+    ok_ = ok_ && writeAll(fd_, gathered_) && writeAll(fd_, bytes);
+    gathered_.clear();
     return ok_;
 }
 
@@ -129,7 +134,8 @@ bool AtomicFileWriter::commit() {
     if (fd_ < 0) {
         return false;
     }
-    bool ok = ok_ && ::fsync(fd_) == 0;
+    bool ok = ok_ && writeAll(fd_, gathered_) && ::fsync(fd_) == 0;
+    gathered_ = {};
     ok = (::close(fd_) == 0) && ok;
     fd_ = -1;
     ok = ok && ::rename(sibling_.c_str(), path_.c_str()) == 0;

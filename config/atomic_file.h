@@ -38,10 +38,11 @@ bool replaceFileAtomically(const std::filesystem::path& path, std::string_view b
                            FileAccess access = FileAccess::kPrivate);
 
 // The same replacement for content written piece by piece, so that a large file is never held
-// whole in memory: the sibling is created at construction, each write() adds to it, commit()
-// flushes it and renames it over `path`. Until commit() succeeds the old file stays as it was;
-// a writer destroyed without a successful commit() deletes its sibling. After the first failed
-// step every later call gives false.
+// whole in memory: the sibling is created at construction, each write() adds to it (small
+// writes are gathered into pieces of about 256 KB), commit() flushes it and renames it over
+// `path`. Until commit() succeeds the old file stays as it was; a writer destroyed without a
+// successful commit() deletes its sibling. After the first failed step every later call gives
+// false; a gathered write fails at a later write() or at commit().
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::filesystem::path path, FileAccess access = FileAccess::kPrivate);
@@ -53,10 +54,13 @@ class AtomicFileWriter {
     bool commit();
 
   private:
+    static constexpr std::size_t kPiece = 256 * 1024;
+
     std::filesystem::path path_;
     std::filesystem::path sibling_;
     int fd_ = -1;
     bool ok_ = false;
+    std::string gathered_;  // small writes not yet on their way to the file
 };
 
 // Deletes the siblings of `path` that replaceFileAtomically left behind in an earlier run: only

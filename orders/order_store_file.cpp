@@ -18,7 +18,7 @@ namespace {
 using store_format::kHeaderSize;
 using store_format::kRecordSize;
 
-// Records read or written at a time: about 440 KB.
+// Records read at a time: about 440 KB.
 constexpr int kChunkRecords = 256;
 
 // Reads `size` bytes at `offset`; false on an error or an early end of the file.
@@ -118,7 +118,6 @@ bool OrderStoreFile::startReplacing(int count) {
     writer_ = std::make_unique<AtomicFileWriter>(gbkToPath(path_));
     announced_ = count;
     appended_ = 0;
-    pending_.reserve(static_cast<std::size_t>(kChunkRecords + 1) * kRecordSize);
     std::string header = header_;
     store_format::setRecordCount(header, count);
     return writer_->write(header);
@@ -129,23 +128,16 @@ void OrderStoreFile::append(const OrderRecord& record) {
         return;
     }
     ++appended_;
-    store_format::appendRecord(pending_, record);
-    if (pending_.size() >= static_cast<std::size_t>(kChunkRecords) * kRecordSize) {
-        flushWritten();
-    }
-}
-
-bool OrderStoreFile::flushWritten() {
-    const bool written = writer_->write(pending_);
-    pending_.clear();
-    return written;
+    recordBytes_.clear();
+    store_format::appendRecord(recordBytes_, record);
+    writer_->write(recordBytes_);
 }
 
 bool OrderStoreFile::finishReplacing() {
     if (!writer_) {
         return false;
     }
-    const bool written = appended_ == announced_ && flushWritten() && writer_->commit();
+    const bool written = appended_ == announced_ && writer_->commit();
     close();
     status_ = written ? OrderStoreStatus::kClosed : OrderStoreStatus::kWriteFailed;
     return written;
@@ -153,8 +145,7 @@ bool OrderStoreFile::finishReplacing() {
 
 void OrderStoreFile::close() {
     writer_.reset();  // an unfinished replacement leaves the old file
-    pending_.clear();
-    pending_.shrink_to_fit();
+    recordBytes_ = {};
     announced_ = 0;
     appended_ = 0;
     if (fd_ >= 0) {

@@ -74,8 +74,6 @@ class OrderStoreFile {
     void close();
 
   private:
-    bool flushWritten();
-
     std::mutex* spanLock_;
     std::unique_lock<std::mutex> held_;
     std::unique_ptr<FileLock> fileLock_;
@@ -84,11 +82,11 @@ class OrderStoreFile {
     std::string path_;
     std::string header_;
     int count_ = 0;
-    // While replacing: the new file, the records announced and appended, the unwritten ones.
+    // While replacing: the new file, the records announced and appended, the last record's bytes.
     std::unique_ptr<AtomicFileWriter> writer_;
     int announced_ = 0;
     int appended_ = 0;
-    std::string pending_;
+    std::string recordBytes_;
 };
 
 // Every record of the store at `path` in one span; nothing when it cannot be opened or read.

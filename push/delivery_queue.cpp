@@ -11,40 +11,19 @@
 namespace veltrane {
 namespace {
 
-// A new queue file written a line at a time, in pieces of about 256 KB.
-class QueueFileWriter {
-  public:
-    explicit QueueFileWriter(const std::filesystem::path& file)
-        : writer_(file, FileAccess::kPrivate) {}
-
-    void add(std::string_view line) {
-        pending_ += line;
-        pending_ += '\n';
-        if (pending_.size() >= kPiece) {
-            writer_.write(pending_);
-            pending_.clear();
-        }
-    }
-
-    // Replaces the old file; false, with the old file as it was, when any write failed.
-    bool finish() { return writer_.write(pending_) && writer_.commit(); }
-
-  private:
-    static constexpr std::size_t kPiece = 256 * 1024;
-
-    AtomicFileWriter writer_;
-    std::string pending_;
-};
+bool writeLine(AtomicFileWriter& writer, std::string_view line) {
+    return writer.write(line) && writer.write("\n");
+}
 
 bool writeQueue(const std::filesystem::path& file, const QueueContent& content) {
-    QueueFileWriter writer(file);
+    AtomicFileWriter writer(file, FileAccess::kPrivate);
     for (const QueuedMessage& message : content.messages) {
-        writer.add(queueLine(message));
+        writeLine(writer, queueLine(message));
     }
     for (const std::string& line : content.unreadableLines) {
-        writer.add(line);
+        writeLine(writer, line);
     }
-    return writer.finish();
+    return writer.commit();
 }
 
 QueueContent parseQueue(std::string_view bytes) {
@@ -162,7 +141,7 @@ bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop
         std::error_code error;
         return !std::filesystem::exists(file, error) && !error;  // no queue: nothing to drop
     }
-    QueueFileWriter writer(file);
+    AtomicFileWriter writer(file, FileAccess::kPrivate);
     std::string line;
     bool dropped = false;
     while (std::getline(in, line)) {
@@ -174,12 +153,12 @@ bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop
             dropped = true;
             continue;
         }
-        writer.add(line);
+        writeLine(writer, line);
     }
     if (in.bad()) {
         return false;
     }
-    return !dropped || writer.finish();
+    return !dropped || writer.commit();
 }
 
 }  // namespace veltrane
