@@ -73,6 +73,8 @@ Program::Program(std::string dataDirectory)
       state_(window_),
       shell_(&messages_),
       notifier_(&window_.trayIcon()),
+      pushFollowUp_(context_, {false, std::nullopt,
+                               [this](const PushRunReport& run) { showPushProblem(state_, run); }}),
       context_(state_, AppServices{messages_, shell_, sound_, browser_, clock_, notifier_}) {
     messages_.setMainWindow(&window_);
     // A link goes through the shell, which says so when no browser takes it.
@@ -87,11 +89,6 @@ Program::Program(std::string dataDirectory)
     });
     previousQrHandler_ = qr::setErrorHandler([this](const std::string& report) {
         onThreadOf(this, [this, report] { onQrError(report); });
-    });
-    // The robots get what each update found; a robot that failed joins the update's problems.
-    context_.setAfterUpdate([this](const UpdateReport& report, std::stop_token stop) {
-        pushAfterUpdate(context_, report, stop,
-                        [this](const PushRunReport& run) { showPushProblem(state_, run); });
     });
     connectWindow();
     connectMenus();
@@ -167,8 +164,10 @@ void Program::connectWindow() {
     connect(c.addShop, &QPushButton::clicked, this, [this] { startFreshLogin(context_); });
     connect(c.checkOnline, &QPushButton::clicked, this, &Program::checkOnlineOnWorker);
     connect(c.onlineCheckTimer, &QTimer::timeout, this, &Program::checkOnlineOnWorker);
-    connect(c.updateOrders, &QPushButton::clicked, this, [this] { startOrderUpdate(context_); });
-    connect(c.countdownTimer, &QTimer::timeout, this, [this] { onCountdownTick(context_); });
+    connect(c.updateOrders, &QPushButton::clicked, this,
+            [this] { startOrderUpdate(context_, &pushFollowUp_); });
+    connect(c.countdownTimer, &QTimer::timeout, this,
+            [this] { onCountdownTick(context_, &pushFollowUp_); });
     connect(c.reloadOrders, &QPushButton::clicked, this,
             [this] { startOrderListReload(context_); });
     connect(c.showAllOrders, &QPushButton::clicked, this,
@@ -176,7 +175,8 @@ void Program::connectWindow() {
     connectOrderFilter(c, context_, this);
     connect(&window_, &MainWindow::soundPreviewPressed, this,
             [this] { sound_.playNewOrderSound(); });
-    connect(&window_, &MainWindow::updateRequested, this, [this] { startOrderUpdate(context_); });
+    connect(&window_, &MainWindow::updateRequested, this,
+            [this] { startOrderUpdate(context_, &pushFollowUp_); });
     timeLeftTimer_ = new QTimer(this);
     connect(timeLeftTimer_, &QTimer::timeout, this, [this] { refreshOrderTimeLeft(context_); });
     timeLeftTimer_->start(kTimeLeftRefreshMs);

@@ -25,6 +25,7 @@
 #include "app/tray_notifier.h"
 #include "core/app_context.h"
 #include "net/online_check.h"
+#include "push/push_after_update.h"
 #include "qr/qr_error.h"
 
 namespace veltrane {
@@ -97,6 +98,10 @@ class Program : public QObject {
     std::atomic<bool> captureRunning_{false};
     bool finished_ = false;
     qr::ErrorHandler previousQrHandler_;
+    // What follows each update the window starts: the robots' push, sent on a worker of the
+    // context, a robot that failed joining the update's problems. Before the context, so that
+    // the context's workers (which call it) are joined before it goes.
+    RobotPushFollowUp pushFollowUp_;
     // Last: its workers are stopped and joined before anything above goes.
     AppContext context_;
 };

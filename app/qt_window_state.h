@@ -55,6 +55,12 @@ class QtWindowState final : public WindowState {
     std::vector<OrderRow> listedOrderRows() const override { return data_.listedOrderRows(); }
     void setOrderFilter(OrderFilter filter) override { data_.setOrderFilter(std::move(filter)); }
     OrderFilter orderFilter() const override { return data_.orderFilter(); }
+    void setNewOrderNumbers(std::unordered_set<std::string> numbers) override {
+        data_.setNewOrderNumbers(std::move(numbers));
+    }
+    std::unordered_set<std::string> newOrderNumbers() const override {
+        return data_.newOrderNumbers();
+    }
     void setOrderColumnWidths(std::vector<int> widths) override;
     std::vector<int> orderColumnWidths() const override { return data_.orderColumnWidths(); }
 

@@ -113,19 +113,12 @@ void reloadShopList(AppContext& context) {
     reloadShopList(context, loginCacheKey(context.settingsPath()));
 }
 
-void reloadShopList(AppContext& context, std::string_view key) {
-    const AppPaths paths = context.paths();
-    if (!paths.ready()) {
-        return;
-    }
-    std::lock_guard lock(context.locks.shopListReload);
-    saveSettings(context);
-
+ShopRows readShopRows(const std::string& registryPath, std::string_view key) {
     // Under the registry's lock, which also clears away what killed writes left behind.
-    const ProfileDocument registry = withProfileLock(
-        paths.shopRegistryPath, [&] { return ProfileDocument::load(paths.shopRegistryPath); });
-    std::vector<ShopRow> rows;
-    int valid = 0;
+    const ProfileDocument registry =
+        withProfileLock(registryPath, [&] { return ProfileDocument::load(registryPath); });
+    ShopRows shops;
+    std::vector<ShopRow>& rows = shops.rows;
     for (const std::string& name : registry.sectionNames()) {
         ShopRow row;
         row.number = std::to_string(rows.size() + 1);
@@ -138,14 +131,26 @@ void reloadShopList(AppContext& context, std::string_view key) {
             row.loginCache = std::string(kExpiredMarker);
         } else {
             row.loginCache = std::move(login);  // a marker stored unsealed counts as valid
-            ++valid;
+            ++shops.valid;
         }
         row.updateTime = registry.value(name, kShopTimeKey);
         rows.push_back(std::move(row));
     }
+    return shops;
+}
+
+void reloadShopList(AppContext& context, std::string_view key) {
+    const AppPaths paths = context.paths();
+    if (!paths.ready()) {
+        return;
+    }
+    std::lock_guard lock(context.locks.shopListReload);
+    saveSettings(context);
+
+    ShopRows shops = readShopRows(paths.shopRegistryPath, key);
     const std::string label =
-        "店铺登录[" + std::to_string(valid) + "/" + std::to_string(rows.size()) + "]";
-    context.window.setShopRows(std::move(rows));
+        "店铺登录[" + std::to_string(shops.valid) + "/" + std::to_string(shops.rows.size()) + "]";
+    context.window.setShopRows(std::move(shops.rows));
     context.window.setText(TextControl::kShopNavigation, label);
 }
 

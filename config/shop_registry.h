@@ -77,6 +77,15 @@ LoginBoundWrite writeIfLoginUnchanged(
     std::string_view startedFrom,
     const std::vector<std::pair<std::string_view, std::string>>& values);
 
+// The rows of 店铺.cfg as the shop list shows them, read under the registry's lock: the login
+// column holds the sealed login, or kExpiredMarker when it seals that marker under `key`;
+// `valid` counts the others.
+struct ShopRows {
+    std::vector<ShopRow> rows;
+    int valid = 0;
+};
+ShopRows readShopRows(const std::string& registryPath, std::string_view key);
+
 // Rebuilds the shop list and the label "店铺登录[valid/rows]" from the registry, after saving
 // the settings. The whole reload holds locks.shopListReload, and the list is replaced in
 // one step. valid counts the rows whose column 5 is not "登录已失效". Rows carry the stored

@@ -24,7 +24,6 @@
 #include <mutex>
 #include <stop_token>
 #include <string>
-#include <unordered_set>
 #include <utility>
 
 #include "core/notifier.h"
@@ -34,8 +33,7 @@
 
 namespace veltrane {
 
-struct UpdateReport;  // orders/update_report.h
-class TrustStores;    // net/http_session.h
+class TrustStores;  // net/http_session.h
 
 // The data directory and the three data files in it (GBK texts). All empty until the
 // start-up has laid out the data directory (core/data_directory.h builds them).
@@ -111,30 +109,6 @@ class AppContext {
     // Set by 按钮_订单_显示全部: the next order-list reload ignores the receiver feature.
     std::atomic<bool> showAllOnce{false};
 
-    // Order numbers the last order update found new (not in the store before it); the order
-    // list marks their rows until the next update replaces them.
-    void setNewOrderNumbers(std::unordered_set<std::string> numbers) {
-        std::lock_guard lock(newOrdersMutex_);
-        newOrderNumbers_ = std::move(numbers);
-    }
-    std::unordered_set<std::string> newOrderNumbers() const {
-        std::lock_guard lock(newOrdersMutex_);
-        return newOrderNumbers_;
-    }
-
-    // What follows each update the window starts (startOrderUpdate), on that update's worker,
-    // once the update has ended without a stop request: the robots' push. Set once by the
-    // program before any update; must return promptly (slow work goes to a worker of its own).
-    using AfterUpdate = std::function<void(const UpdateReport&, std::stop_token)>;
-    void setAfterUpdate(AfterUpdate hook) {
-        std::lock_guard lock(afterUpdateMutex_);
-        afterUpdate_ = std::move(hook);
-    }
-    AfterUpdate afterUpdate() const {
-        std::lock_guard lock(afterUpdateMutex_);
-        return afterUpdate_;
-    }
-
     // The certificate trust stores this context's requests share, kept as long as the context,
     // so that a long-lived process (the window, the watcher) loads the system's authorities
     // and the 证书文件 once and not once per run. The first caller's `make` makes them; the
@@ -153,10 +127,6 @@ class AppContext {
   private:
     mutable std::mutex pathsMutex_;
     AppPaths paths_;
-    mutable std::mutex newOrdersMutex_;
-    std::unordered_set<std::string> newOrderNumbers_;
-    mutable std::mutex afterUpdateMutex_;
-    AfterUpdate afterUpdate_;
     std::mutex trustStoresMutex_;
     std::shared_ptr<TrustStores> trustStores_;
 

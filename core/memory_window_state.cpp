@@ -177,6 +177,16 @@ OrderFilter MemoryWindowState::orderFilter() const {
     return orderFilter_;
 }
 
+void MemoryWindowState::setNewOrderNumbers(std::unordered_set<std::string> numbers) {
+    std::lock_guard lock(mutex_);
+    newOrderNumbers_ = std::move(numbers);
+}
+
+std::unordered_set<std::string> MemoryWindowState::newOrderNumbers() const {
+    std::lock_guard lock(mutex_);
+    return newOrderNumbers_;
+}
+
 void MemoryWindowState::setOrderColumnWidths(std::vector<int> widths) {
     std::lock_guard lock(mutex_);
     if (widths.size() != static_cast<std::size_t>(OrderRow::kColumnCount)) {

@@ -45,6 +45,8 @@ class MemoryWindowState final : public WindowState {
     std::vector<OrderRow> listedOrderRows() const override;
     void setOrderFilter(OrderFilter filter) override;
     OrderFilter orderFilter() const override;
+    void setNewOrderNumbers(std::unordered_set<std::string> numbers) override;
+    std::unordered_set<std::string> newOrderNumbers() const override;
     void setOrderColumnWidths(std::vector<int> widths) override;
     std::vector<int> orderColumnWidths() const override;
 
@@ -81,6 +83,7 @@ class MemoryWindowState final : public WindowState {
     int currentOrderRow_ = -1;
     std::vector<OrderRow> listedOrderRows_;
     OrderFilter orderFilter_;
+    std::unordered_set<std::string> newOrderNumbers_;
     std::vector<int> orderColumnWidths_;
     std::vector<std::string> goodsItems_;
     int currentGoodsIndex_ = -1;

@@ -17,6 +17,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace veltrane {
@@ -187,6 +188,10 @@ class WindowState {
     virtual std::vector<OrderRow> listedOrderRows() const = 0;
     virtual void setOrderFilter(OrderFilter filter) = 0;
     virtual OrderFilter orderFilter() const = 0;
+    // The order numbers the last order update announced new: their rows are marked new at
+    // every reload until the next update replaces them.
+    virtual void setNewOrderNumbers(std::unordered_set<std::string> numbers) = 0;
+    virtual std::unordered_set<std::string> newOrderNumbers() const = 0;
 
     // Widths in pixels of the order list's columns as the user left them; empty: each
     // column's width of kOrderColumns. A list of another length is taken as empty.

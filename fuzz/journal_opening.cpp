@@ -4,7 +4,9 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 
 #include "fuzz_target.h"
 #include "journal/order_journal.h"
@@ -57,10 +59,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     JournalOptions reader;
     reader.create = false;
     JournalResult<OpenedJournal> read = Journal::open(path, reader);
-    if (!read) {
-        fuzz::require(read.failure().kind != JournalFailureKind::kMissing, "the file is there");
-    }
     read = JournalResult<OpenedJournal>(JournalFailure{});  // closed before the writer opens
+    std::ifstream after(file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(after), {}};
+    fuzz::require(bytes == std::string_view(reinterpret_cast<const char*>(data), size),
+                  "a reader never changes the file");
 
     JournalResult<OpenedJournal> written = Journal::open(path);
     if (!written) {

@@ -1,11 +1,14 @@
 // What the journal remembers for the team-chat robots: each subject (an order number, or a
-// shop name for an expired login) reaches each robot once per reason. A delivery is queued
-// when it is due, marked delivered when the robot took it, and waits (pending) in between,
-// across restarts. Queuing a delivery that is already queued or delivered changes nothing.
-// Queued deliveries older than the journal keeps (历史保留天数) are pruned with the orders.
+// shop name for an expired login) reaches each robot once per reason. A delivery is owed
+// (queued) by the update that decides it, in that update's transaction (oweDeliveries), marked
+// delivered when the robot took it, and waits (pending) in between, across restarts and kills:
+// the sender renders what is pending into the delivery queue file (owedDeliveries). Queuing a
+// delivery that is already queued or delivered changes nothing. Queued deliveries older than
+// the journal keeps (历史保留天数) are pruned with the orders.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +32,28 @@ struct Delivery {
 
     bool operator==(const Delivery&) const = default;
 };
+
+// Inside an update's transaction: owes every robot of `pushes` the new orders, the orders
+// running out and the expired logins (each once), and forgets the expiry of the shops whose
+// login is valid again, at every robot.
+JournalStatus oweDeliveries(SqlDatabase& db, std::int64_t time,
+                            const std::vector<std::string>& newNumbers, const OwedPushes& pushes);
+
+// A pending delivery with what the journal knows of its order (nothing for an expired login,
+// and for an order it no longer holds). GBK texts.
+struct OwedDelivery {
+    Delivery delivery;
+    std::string shop;
+    std::string group;
+    std::string goods;  // "goods_id[name]"
+    std::string variant;
+    std::optional<std::int64_t> orderTime;
+    bool orderKnown = false;
+};
+
+// The deliveries still owed to `robot`, in the order they were owed (new orders per shop in
+// the order they were seen).
+JournalResult<std::vector<OwedDelivery>> owedDeliveries(Journal& journal, const std::string& robot);
 
 // Queues every delivery not queued before, in one transaction.
 JournalStatus queueDeliveries(Journal& journal, const std::vector<Delivery>& deliveries);

@@ -63,7 +63,17 @@ CREATE TABLE deliveries(
 CREATE INDEX deliveries_pending ON deliveries(robot, queued_at) WHERE delivered_at IS NULL;
 )sql";
 
-constexpr std::array<const char*, kJournalVersion> kSteps{kVersion1, kVersion2};
+// Orders remember whether an update has announced them (first stored with their record). The
+// orders a version 2 file knows were announced by the rule of that time: they count as told.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE orders ADD COLUMN announced_at INTEGER;
+UPDATE orders SET announced_at = first_seen;
+DROP INDEX orders_waiting;
+CREATE INDEX orders_waiting ON orders(shop_id, number, deadline, announced_at)
+  WHERE left_at IS NULL;
+)sql";
+
+constexpr std::array<const char*, kJournalVersion> kSteps{kVersion1, kVersion2, kVersion3};
 
 // What a file at kJournalVersion holds: these tables and indexes (SQLite's own automatic
 // indexes aside), and nothing that runs by itself (triggers) or stands for a query (views).
@@ -159,6 +169,10 @@ JournalStatus migrateJournal(SqlDatabase& db) {
     if (!version) {
         return version.failure();
     }
+    return checkJournalSchema(db);
+}
+
+JournalStatus checkJournalSchema(SqlDatabase& db) {
     const JournalResult<std::int64_t> whole = pragmaValue(db, kSchemaCheck);
     if (!whole) {
         return whole.failure();

@@ -20,6 +20,8 @@
 //     to left_at of an order that left in time (the figures' medians)
 // Version 2: what was delivered to which team-chat robot.
 //   deliveries(robot, reason, subject, queued_at, delivered_at)
+// Version 3: orders.announced_at, the time of the update that first stored the order with its
+//   record and so announced it new (NULL: never announced); orders_waiting covers it.
 //
 // Times are Unix seconds (UTC). Texts are UTF-8, so the file reads the same in any SQLite tool.
 #pragma once
@@ -29,7 +31,7 @@
 
 namespace veltrane {
 
-inline constexpr int kJournalVersion = 2;
+inline constexpr int kJournalVersion = 3;
 inline constexpr int kJournalApplicationId = 0x56544A4E;  // "VTJN"
 
 // The schema's version of the file: user_version, after checking the file is a journal.
@@ -39,5 +41,9 @@ JournalResult<int> journalVersion(SqlDatabase& db);
 // holds every table and index of that version and no trigger or view: a file that does not
 // is damaged (kCorrupt).
 JournalStatus migrateJournal(SqlDatabase& db);
+
+// Whether a file at kJournalVersion holds every table and index of that version and no trigger
+// or view (kCorrupt otherwise); changes nothing.
+JournalStatus checkJournalSchema(SqlDatabase& db);
 
 }  // namespace veltrane

@@ -85,13 +85,17 @@ JournalStatus Journal::connect() {
     db_->close();
     std::error_code error;
     const std::filesystem::path file = gbkToPath(path_);
-    if (!options_.create && !std::filesystem::exists(file, error)) {
-        return JournalFailure{JournalFailureKind::kMissing, path_};
-    }
-    if (options_.create && !preparePrivateFile(path_)) {
+    if (!options_.create) {
+        // A reader: a missing or empty file (nothing recorded yet) is missing, and is left so.
+        const bool exists = std::filesystem::exists(file, error);
+        if (!exists || std::filesystem::file_size(file, error) == 0) {
+            return JournalFailure{JournalFailureKind::kMissing, path_};
+        }
+    } else if (!preparePrivateFile(path_)) {
         return JournalFailure{JournalFailureKind::kCannotOpen, utf8ToGbk(std::strerror(errno))};
     }
-    SqlStatus status = db_->open(file.string(), SQLITE_OPEN_READWRITE);
+    SqlStatus status =
+        db_->open(file.string(), options_.create ? SQLITE_OPEN_READWRITE : SQLITE_OPEN_READONLY);
     if (!status) {
         status = db_->setBusyTimeout(options_.busyTimeout, options_.onWait);
     }
@@ -108,10 +112,18 @@ JournalStatus Journal::connect() {
         db_->close();
         return fileReadingFailureOf(*status);
     }
+    JournalStatus failure = options_.create ? prepareForWriting() : checkForReading();
+    if (failure) {
+        db_->close();
+    }
+    return failure;
+}
+
+JournalStatus Journal::prepareForWriting() {
     // Nothing is changed in a file that is not a journal of a known version.
     JournalResult<int> version = journalVersion(*db_);
     if (version) {
-        status = useWal(*db_);
+        SqlStatus status = useWal(*db_);
         if (!status) {
             status = db_->exec(kConnectionSettings);
         }
@@ -119,11 +131,27 @@ JournalStatus Journal::connect() {
             version = fileReadingFailureOf(*status);
         }
     }
-    JournalStatus failure = version ? migrateJournal(*db_) : version.failure();
-    if (failure) {
-        db_->close();
+    return version ? migrateJournal(*db_) : version.failure();
+}
+
+JournalStatus Journal::checkForReading() {
+    // Read as it is: an older version's tables answer the readers' queries as well; a file
+    // without any is missing (only the writer lays them out).
+    const JournalResult<int> version = journalVersion(*db_);
+    if (!version) {
+        return version.failure();
     }
-    return failure;
+    if (version.value() == 0) {
+        // Nothing laid out yet is missing; tables under version 0 are not a journal's.
+        SqlStatement tables = db_->prepare("SELECT count(*) FROM sqlite_schema");
+        const bool empty = tables.step() && tables.integer(0) == 0;
+        if (SqlStatus error = tables.finish()) {
+            return fileReadingFailureOf(*error);
+        }
+        return empty ? JournalFailure{JournalFailureKind::kMissing, path_}
+                     : JournalFailure{JournalFailureKind::kCorrupt, "版本 0"};
+    }
+    return version.value() == kJournalVersion ? checkJournalSchema(*db_) : std::nullopt;
 }
 
 JournalStatus Journal::openOrReplace(std::optional<std::string>& notice) {

@@ -1,20 +1,32 @@
-// The order journal: a memory of every order the updates have seen and how each one left the
-// waiting list, in SQLite beside the order store (db/订单历史.sqlite). The store holds the
-// orders waiting now and is rewritten at every update; the journal never replaces it.
+// The order journal: a memory of every order the updates have seen, which of them were
+// announced new, how each one left the waiting list and what the team-chat robots are owed, in
+// SQLite beside the order store (db/订单历史.sqlite). The store holds the orders waiting now and
+// is rewritten at every update; the journal never replaces it.
 //
-// One update, one call: recordUpdate(JournalUpdate) writes the update's time, per shop its
-// counts and how its listing went, and the orders listed, in one transaction, and gives the
-// numbers the journal had never seen (the update's new orders). Rules:
-//   - Only a complete listing judges (ShopListing::kComplete, kDetailsFailed): an order of the
-//     shop that was waiting and is not in it has left: before its deadline it left in time
-//     (filled or cancelled), at or after its deadline it ran out, with no deadline known its
-//     outcome is unknown. Its last_seen becomes the shop's previous complete listing.
-//   - A shop whose listing failed, was cut off or whose login was refused decides nothing: its
-//     waiting orders stay waiting. The orders it passes (carried over from the store) are
-//     remembered when unknown, never new.
-//   - New means a number the journal never held, seen in a complete listing. An order that
+// One update, one call: recordUpdate(JournalUpdate) writes, in one transaction, the update's
+// time, per shop its counts and how its listing went, the orders it saw, which of them are new,
+// and the deliveries the update owes the robots; it gives the new numbers. Rules:
+//   - New is an order first stored with its record: the update passes, per order, whether the
+//     store now holds its record (`stored`); an order stored and never announced before is
+//     new, and is announced (orders.announced_at) in the same transaction, whatever numbers
+//     were seen before without a record and whatever the shop's listing decided. An order that
 //     comes back (after an outage, an expired login, a re-login, or after it was judged gone)
-//     is not new: it is waiting again with its first_seen kept.
+//     is not new again. A journal that holds no update yet (new, or one that replaced a damaged
+//     file) takes the orders the store already held (`storedBefore`) as told, not new.
+//   - Only a complete listing judges (ShopListing::kComplete, kDetailsFailed): an order of the
+//     shop that was waiting and is not in it has left. It ran out when a listing held it at or
+//     after its deadline (order time + 成团时限); it left in time when the update that no longer
+//     lists it came before its deadline; otherwise nobody can tell (an outage, an expired
+//     login, a machine asleep across the deadline) and its outcome is unknown, as it is for an
+//     order without a known deadline. Its last_seen becomes the shop's previous complete
+//     listing.
+//   - A shop whose listing failed, was cut off or whose login was refused decides nothing: its
+//     waiting orders stay waiting. The orders it passes are remembered when unknown.
+//   - What the update owes the robots (JournalUpdate::pushes) becomes pending deliveries
+//     (journal_deliveries.h): each new order, each order running out and each expired login
+//     for each robot named, once; a shop whose login is valid again is forgotten, so its next
+//     expiry goes out again. A kill before the commit leaves none of it: the next update
+//     announces the same orders again (at least once, never lost).
 //   - Deadlines (order time + 成团时限) come in with the orders; the journal knows no settings.
 // The first update of a day (China time) first removes what is older than the update's
 // keepDays whole days (pruneOlderThan), in the same transaction.
@@ -25,6 +37,8 @@
 // (SQLITE_CORRUPT / SQLITE_NOTADB, at open or in recordUpdate) by moving it aside, kept as
 // "订单历史.sqlite.corrupt-YYYYMMDD-HHMM", and starting a new one; the call then carries a
 // notice for the user. A failed recordUpdate leaves the file as it was before the call.
+// A journal opened without `create` is a reader: the file is opened read-only, never created,
+// switched to WAL or migrated; an empty file reads as missing.
 //
 // A Journal is one SQLite connection (WAL, synchronous=NORMAL): one thread at a time. Other
 // threads and processes open their own; readers never wait for the writer, a second writer
@@ -73,6 +87,8 @@ struct JournalOrder {
     std::string variant;                    // the ordered variant
     std::optional<std::int64_t> orderTime;  // Unix seconds; nothing when unknown
     std::optional<std::int64_t> deadline;   // orderTime + 成团时限; nothing when unknown
+    bool stored = false;                    // the store holds its record after this update
+    bool storedBefore = false;              // the store held its record before this update
 };
 
 struct JournalShop {
@@ -87,14 +103,23 @@ struct JournalShop {
 
 inline constexpr int kDefaultKeepDays = 180;
 
+// What an update owes the team-chat robots besides its new orders (GBK texts).
+struct OwedPushes {
+    std::vector<std::string> robots;        // every robot configured when the update ran
+    std::vector<std::string> runningOut;    // order numbers whose time left is under 提醒时限
+    std::vector<std::string> expiredShops;  // shops whose login the back office refused
+    std::vector<std::string> validShops;    // shops whose listing went through
+};
+
 struct JournalUpdate {
     std::int64_t time = 0;  // Unix seconds
     std::vector<JournalShop> shops;
     int keepDays = kDefaultKeepDays;  // 历史保留天数
+    OwedPushes pushes;
 };
 
 struct RecordedUpdate {
-    std::vector<std::string> newNumbers;  // never seen before, in listing order, each once
+    std::vector<std::string> newNumbers;  // announced new now, in shop and listing order, once
     std::optional<std::string> notice;    // a damaged file was moved aside (GBK)
 };
 
@@ -163,6 +188,8 @@ class Journal {
     Journal(std::string path, JournalOptions options);
 
     JournalStatus connect();
+    JournalStatus prepareForWriting();
+    JournalStatus checkForReading();
     JournalStatus openOrReplace(std::optional<std::string>& notice);
     JournalStatus replaceDamaged(std::int64_t now, std::optional<std::string>& notice);
     JournalResult<RecordedUpdate> recordOnce(const JournalUpdate& update);

@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "journal/journal_deliveries.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -21,7 +22,10 @@ constexpr const char* kInsertShopUpdate =
     "INSERT OR REPLACE INTO shop_updates(shop_id, update_id, waiting, hidden, listing) "
     "VALUES(?1, ?2, ?3, ?4, ?5)";
 constexpr const char* kWaitingOfShop =
-    "SELECT id, number, deadline IS NULL FROM orders WHERE shop_id = ?1 AND left_at IS NULL";
+    "SELECT id, number, deadline IS NULL, announced_at IS NOT NULL FROM orders "
+    "WHERE shop_id = ?1 AND left_at IS NULL";
+constexpr const char* kKnownOrder =
+    "SELECT id, announced_at IS NOT NULL FROM orders WHERE number = ?1";
 // ?8 the update's time, ?9 its day.
 constexpr const char* kInsertOrder =
     "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, deadline, "
@@ -37,12 +41,22 @@ const std::string kReturnOrder =
     std::string("UPDATE orders SET shop_id = ?2, left_at = NULL, left_day = NULL, outcome = 0, ") +
     "wait = NULL, last_seen = ?8, " + kDetailsSet + " WHERE number = ?1";
 const std::string kFillDetails = std::string("UPDATE orders SET ") + kDetailsSet + " WHERE id = ?1";
+constexpr const char* kAnnounce = "UPDATE orders SET announced_at = ?2 WHERE id = ?1";
+// ?2 the update's time, ?3 the shop's previous complete listing, ?4 the update's day. Ran out
+// needs a listing at or after the deadline; left in time needs the update before it.
 constexpr const char* kLeaveOrder =
     "UPDATE orders SET left_at = ?2, left_day = ?4, "
     "last_seen = MAX(last_seen, COALESCE(?3, last_seen)), "
-    "outcome = CASE WHEN deadline IS NULL THEN 3 WHEN ?2 < deadline THEN 1 ELSE 2 END, "
-    "wait = CASE WHEN ?2 < deadline THEN ?2 - order_time END "
+    "outcome = CASE WHEN deadline IS NULL THEN 3 "
+    "  WHEN MAX(last_seen, COALESCE(?3, last_seen)) >= deadline THEN 2 "
+    "  WHEN ?2 < deadline THEN 1 ELSE 3 END, "
+    "wait = CASE WHEN MAX(last_seen, COALESCE(?3, last_seen)) < deadline AND ?2 < deadline "
+    "  THEN ?2 - order_time END "
     "WHERE id = ?1";
+constexpr const char* kHasUpdates = "SELECT EXISTS(SELECT 1 FROM updates)";
+// A robot was told of the order as new: by an update whose journal could not record it.
+constexpr const char* kToldAsNew =
+    "SELECT EXISTS(SELECT 1 FROM deliveries WHERE reason = 1 AND subject = ?1)";
 
 JournalResult<std::int64_t> idOf(SqlDatabase& db, const char* find, const char* insert,
                                  const std::string& text) {
@@ -85,13 +99,21 @@ JournalStatus bindDetails(SqlDatabase& db, SqlStatement& statement, const Journa
 struct WaitingOrder {
     std::int64_t id = 0;
     bool noDeadline = false;
+    bool announced = false;
     bool listed = false;
+};
+
+// One order row as the update leaves it: its id and whether it was ever announced.
+struct OrderRow {
+    std::int64_t id = 0;
+    bool announced = false;
 };
 
 class ShopWriter {
   public:
-    ShopWriter(SqlDatabase& db, std::int64_t time, std::vector<std::string>& newNumbers)
-        : db_(db), time_(time), newNumbers_(newNumbers) {}
+    // `fresh`: the journal holds no earlier update, so what the store held before counts as told.
+    ShopWriter(SqlDatabase& db, std::int64_t time, bool fresh, std::vector<std::string>& newNumbers)
+        : db_(db), time_(time), fresh_(fresh), newNumbers_(newNumbers) {}
 
     JournalStatus write(const JournalShop& shop, std::int64_t updateId) {
         JournalResult<std::int64_t> shopId = shopIdOf(db_, gbkToUtf8(shop.name));
@@ -107,31 +129,15 @@ class ShopWriter {
         if (JournalStatus failure = journalStatusOf(row.run())) {
             return failure;
         }
-        return judgesOrders(shop.listing) ? writeListing(shop, shopId.value())
-                                          : rememberCarried(shop, shopId.value());
+        return writeOrders(shop, shopId.value());
     }
 
   private:
-    // Orders of a shop that decided nothing: known from now on, never new, never judged.
-    JournalStatus rememberCarried(const JournalShop& shop, std::int64_t shopId) {
-        for (const JournalOrder& order : shop.orders) {
-            if (JournalStatus failure = insertOrder(order, gbkToUtf8(order.number), shopId)) {
-                return failure;
-            }
-        }
-        return std::nullopt;
-    }
-
-    // Gives no failure and sets changes() to 1 when the number was new.
-    JournalStatus insertOrder(const JournalOrder& order, const std::string& number,
-                              std::int64_t shopId) {
-        SqlStatement& insert = db_.cached(kInsertOrder);
-        insert.bind(1, number).bind(2, shopId).bind(8, time_).bind(9, chinaDay(time_));
-        JournalStatus failure = bindDetails(db_, insert, order);
-        return failure ? failure : journalStatusOf(insert.run());
-    }
-
-    JournalStatus writeListing(const JournalShop& shop, std::int64_t shopId) {
+    // Every order the shop passes: unknown ones added, returning ones (a judging listing)
+    // waiting again, details filled in, the stored ones never announced announced; then a
+    // judging listing judges the waiting orders it no longer holds.
+    JournalStatus writeOrders(const JournalShop& shop, std::int64_t shopId) {
+        const bool judges = judgesOrders(shop.listing);
         std::unordered_map<std::string, WaitingOrder> waiting;
         if (JournalStatus failure = loadWaiting(shopId, waiting)) {
             return failure;
@@ -139,21 +145,72 @@ class ShopWriter {
         for (const JournalOrder& order : shop.orders) {
             const std::string number = gbkToUtf8(order.number);
             const auto known = waiting.find(number);
-            JournalStatus failure;
+            JournalResult<OrderRow> row = OrderRow{};
             if (known == waiting.end()) {
-                failure = addOrReturn(order, number, shopId);
-                waiting.emplace(number, WaitingOrder{0, false, true});  // once per listing
-            } else if (!known->second.listed) {
+                row = addOrReturn(order, number, shopId, judges);
+                if (row) {
+                    waiting.emplace(number, WaitingOrder{row->id, false, row->announced, true});
+                }
+            } else if (known->second.listed) {
+                continue;  // once per listing
+            } else {
                 known->second.listed = true;
+                row = OrderRow{known->second.id, known->second.announced};
                 if (known->second.noDeadline && order.deadline) {
-                    failure = fillDetails(order, known->second.id);
+                    if (JournalStatus failure = fillDetails(order, known->second.id)) {
+                        return failure;
+                    }
                 }
             }
-            if (failure) {
+            if (!row) {
+                return row.failure();
+            }
+            if (JournalStatus failure =
+                    announceIfFirstStored(order, row.value(), waiting[number])) {
                 return failure;
             }
         }
-        return judgeGone(waiting, shopId);
+        return judges ? judgeGone(waiting, shopId) : std::nullopt;
+    }
+
+    JournalStatus announceIfFirstStored(const JournalOrder& order, const OrderRow& row,
+                                        WaitingOrder& waiting) {
+        if (row.announced || !order.stored || row.id == 0) {
+            return std::nullopt;
+        }
+        SqlStatement& announce = db_.cached(kAnnounce);
+        announce.bind(1, row.id).bind(2, time_);
+        if (JournalStatus failure = journalStatusOf(announce.run())) {
+            return failure;
+        }
+        waiting.announced = true;
+        const JournalResult<bool> told = toldBefore(order);
+        if (!told) {
+            return told.failure();
+        }
+        if (!told.value()) {
+            newNumbers_.push_back(order.number);
+        }
+        return std::nullopt;
+    }
+
+    // An order the store held before and the journal never announced was either stored by an
+    // update killed before its journal's commit (new now) or announced by one whose journal
+    // could not be written (the robots' deliveries then name it), or the journal is new.
+    JournalResult<bool> toldBefore(const JournalOrder& order) {
+        if (!order.storedBefore) {
+            return false;
+        }
+        if (fresh_) {
+            return true;
+        }
+        SqlStatement& select = db_.cached(kToldAsNew);
+        select.bind(1, gbkToUtf8(order.number));
+        const bool told = select.step() && select.integer(0) != 0;
+        if (SqlStatus error = select.finish()) {
+            return journalFailureOf(*error);
+        }
+        return told;
     }
 
     JournalStatus loadWaiting(std::int64_t shopId,
@@ -161,26 +218,54 @@ class ShopWriter {
         SqlStatement& select = db_.cached(kWaitingOfShop);
         select.bind(1, shopId);
         while (select.step()) {
-            waiting.emplace(select.text(1),
-                            WaitingOrder{select.integer(0), select.integer(2) != 0});
+            waiting.emplace(select.text(1), WaitingOrder{select.integer(0), select.integer(2) != 0,
+                                                         select.integer(3) != 0});
         }
         return journalStatusOf(select.finish());
     }
 
-    JournalStatus addOrReturn(const JournalOrder& order, const std::string& number,
-                              std::int64_t shopId) {
-        if (JournalStatus failure = insertOrder(order, number, shopId)) {
-            return failure;
+    // An order this shop was not waiting with: added when unknown; otherwise it comes back
+    // (after it was judged gone, or from another shop) when the listing judges, and is only
+    // remembered when it does not.
+    JournalResult<OrderRow> addOrReturn(const JournalOrder& order, const std::string& number,
+                                        std::int64_t shopId, bool judges) {
+        SqlStatement& insert = db_.cached(kInsertOrder);
+        insert.bind(1, number).bind(2, shopId).bind(8, time_).bind(9, chinaDay(time_));
+        JournalStatus failure = bindDetails(db_, insert, order);
+        if (!failure) {
+            failure = journalStatusOf(insert.run());
+        }
+        if (failure) {
+            return *failure;
         }
         if (db_.changes() == 1) {
-            newNumbers_.push_back(order.number);
-            return std::nullopt;
+            return OrderRow{db_.lastInsertId(), false};
         }
-        // Known: it comes back (after it was judged gone, or from another shop).
-        SqlStatement& update = db_.cached(kReturnOrder.c_str());
-        update.bind(1, number).bind(2, shopId).bind(8, time_);
-        JournalStatus failure = bindDetails(db_, update, order);
-        return failure ? failure : journalStatusOf(update.run());
+        if (judges) {
+            SqlStatement& update = db_.cached(kReturnOrder.c_str());
+            update.bind(1, number).bind(2, shopId).bind(8, time_);
+            failure = bindDetails(db_, update, order);
+            if (!failure) {
+                failure = journalStatusOf(update.run());
+            }
+            if (failure) {
+                return *failure;
+            }
+        }
+        return knownOrder(number);
+    }
+
+    JournalResult<OrderRow> knownOrder(const std::string& number) {
+        SqlStatement& select = db_.cached(kKnownOrder);
+        select.bind(1, number);
+        OrderRow row;
+        if (select.step()) {
+            row = OrderRow{select.integer(0), select.integer(1) != 0};
+        }
+        if (SqlStatus error = select.finish()) {
+            return journalFailureOf(*error);
+        }
+        return row;
     }
 
     JournalStatus fillDetails(const JournalOrder& order, std::int64_t id) {
@@ -218,8 +303,18 @@ class ShopWriter {
 
     SqlDatabase& db_;
     std::int64_t time_;
+    bool fresh_;
     std::vector<std::string>& newNumbers_;
 };
+
+JournalResult<bool> holdsNoUpdate(SqlDatabase& db) {
+    SqlStatement& select = db.cached(kHasUpdates);
+    const bool any = select.step() && select.integer(0) != 0;
+    if (SqlStatus error = select.finish()) {
+        return journalFailureOf(*error);
+    }
+    return !any;
+}
 
 }  // namespace
 
@@ -237,6 +332,10 @@ JournalResult<std::int64_t> goodsIdOf(SqlDatabase& db, const std::string& utf8Te
 
 JournalStatus writeUpdate(SqlDatabase& db, const JournalUpdate& update,
                           std::vector<std::string>& newNumbers) {
+    const JournalResult<bool> fresh = holdsNoUpdate(db);
+    if (!fresh) {
+        return fresh.failure();
+    }
     std::int64_t waiting = 0;
     std::int64_t hidden = 0;
     std::int64_t failedShops = 0;
@@ -251,13 +350,13 @@ JournalStatus writeUpdate(SqlDatabase& db, const JournalUpdate& update,
         return failure;
     }
     const std::int64_t updateId = db.lastInsertId();
-    ShopWriter writer(db, update.time, newNumbers);
+    ShopWriter writer(db, update.time, fresh.value(), newNumbers);
     for (const JournalShop& shop : update.shops) {
         if (JournalStatus failure = writer.write(shop, updateId)) {
             return failure;
         }
     }
-    return std::nullopt;
+    return oweDeliveries(db, update.time, newNumbers, update.pushes);
 }
 
 }  // namespace veltrane

@@ -16,7 +16,7 @@ std::string countdownLine(std::int64_t seconds, const std::string& updateProblem
     return updateFailureHeadline(updateProblems) + ", " + std::to_string(seconds) + " 秒后重试";
 }
 
-bool onCountdownTick(AppContext& context) {
+bool onCountdownTick(AppContext& context, UpdateFollowUp* followUp) {
     const std::int64_t shown = context.countdownSeconds.load();
     context.window.setText(TextControl::kCountdown,
                            countdownLine(shown, context.window.text(TextControl::kUpdateProblems)));
@@ -26,7 +26,7 @@ bool onCountdownTick(AppContext& context) {
         return false;
     }
     context.window.setTimerPeriod(Timer::kOrderUpdate, 0);
-    if (startOrderUpdate(context)) {
+    if (startOrderUpdate(context, followUp)) {
         return true;
     }
     // A run is still going (its end restarts the count and the timer). If it already restarted

@@ -12,6 +12,7 @@
 
 #include "config/update_interval.h"
 #include "core/app_context.h"
+#include "orders/update_follow_up.h"
 
 namespace veltrane {
 
@@ -22,7 +23,7 @@ std::string countdownLine(std::int64_t seconds, const std::string& updateProblem
 
 // One tick, on the GUI thread: shows the count, counts down and, when the count is 0 or less,
 // stops the timer (so that no further tick can start a second run) and starts an update.
-// Gives whether it started one.
-bool onCountdownTick(AppContext& context);
+// Gives whether it started one; `followUp` follows it (orders/update_follow_up.h).
+bool onCountdownTick(AppContext& context, UpdateFollowUp* followUp = nullptr);
 
 }  // namespace veltrane

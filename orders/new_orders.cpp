@@ -33,27 +33,20 @@ OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
     return found;
 }
 
-std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
-                              const std::unordered_set<std::string>& numbersBefore,
-                              const OrderRefs& stored,
-                              const std::unordered_set<std::string>& carriedOver,
-                              const std::unordered_set<std::string>* neverSeen) {
-    OrderRefs found = findNewOrders(numbersBefore, stored, carriedOver);
-    if (neverSeen != nullptr) {
-        std::erase_if(found, [neverSeen](const OrderRecord* record) {
-            return !neverSeen->contains(record->orderSn);
-        });
-    }
+void announceNewOrders(WindowState& window, Notifier& notifier, bool notify,
+                       const std::vector<OrderRecord>& newOrders) {
     std::unordered_set<std::string> numbers;
-    numbers.reserve(found.size());
-    for (const OrderRecord* record : found) {
-        numbers.insert(record->orderSn);
+    numbers.reserve(newOrders.size());
+    OrderRefs refs;
+    refs.reserve(newOrders.size());
+    for (const OrderRecord& record : newOrders) {
+        numbers.insert(record.orderSn);
+        refs.push_back(&record);
     }
-    context.setNewOrderNumbers(std::move(numbers));
-    if (!found.empty() && notify) {
-        notifier.notify(std::string(kNewOrderNoticeTitle), newOrderNoticeText(found));
+    window.setNewOrderNumbers(std::move(numbers));
+    if (!newOrders.empty() && notify) {
+        notifier.notify(std::string(kNewOrderNoticeTitle), newOrderNoticeText(refs));
     }
-    return found.size();
 }
 
 std::string goodsName(std::string_view goods) {

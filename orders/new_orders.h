@@ -1,7 +1,6 @@
-// New orders of an update: the orders whose numbers were not in the store before it and that
-// the order journal has never seen, the desktop notification that names them, and the marks
-// of their rows in the order list. Without the journal (it could not be read or written) the
-// store's rule alone decides.
+// New orders of an update: the store's rule for them (used when the order journal cannot say;
+// otherwise the journal announces the orders first stored with their record), the desktop
+// notification that names them, and the marks of their rows in the order list.
 #pragma once
 
 #include <string>
@@ -9,8 +8,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "core/app_context.h"
 #include "core/notifier.h"
+#include "core/window_state.h"
 #include "orders/order_record.h"
 
 namespace veltrane {
@@ -31,16 +30,11 @@ OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
 // text when it has none.
 std::string goodsName(std::string_view goods);
 
-// After an update has written `stored` to the store: the new orders (findNewOrders, and of
-// those only the numbers in `neverSeen` when the journal gave them) become the context's
-// newOrderNumbers, marked in the list until the next update, and when there are any and
-// `notify` (新单通知 of the update's settings) `notifier` shows kNewOrderNoticeTitle with
-// newOrderNoticeText. Gives the number of new orders.
-std::size_t announceNewOrders(AppContext& context, Notifier& notifier, bool notify,
-                              const std::unordered_set<std::string>& numbersBefore,
-                              const OrderRefs& stored,
-                              const std::unordered_set<std::string>& carriedOver,
-                              const std::unordered_set<std::string>* neverSeen = nullptr);
+// After an update: its new orders become the window's new-order marks (until the next update)
+// and, when there are any and `notify` (新单通知 of the update's settings), `notifier` shows
+// kNewOrderNoticeTitle with newOrderNoticeText.
+void announceNewOrders(WindowState& window, Notifier& notifier, bool notify,
+                       const std::vector<OrderRecord>& newOrders);
 
 // The notification text of new orders (GBK): one line per shop in order of first appearance,
 // "店铺 2单：goods name of its first new order"; after five shops one more line counts the

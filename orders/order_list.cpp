@@ -278,7 +278,7 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
         const bool showAll = opened && context.showAllOnce.exchange(false);
         const OrderFilter filter = window.orderFilter();
         const std::string feature = window.text(TextControl::kUpdateFeature);
-        const std::unordered_set<std::string> newNumbers = context.newOrderNumbers();
+        const std::unordered_set<std::string> newNumbers = window.newOrderNumbers();
         OrderListing listing(feature, showAll, newNumbers,
                              window.keepsOrderRows() ? nullptr : &filter, store.count());
         if (!opened || !store.forEachRecord([&listing](const store_format::RecordView& record) {

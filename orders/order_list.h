@@ -41,7 +41,7 @@ bool orderRowPasses(const OrderRow& row, const OrderFilter& filter);
 // Rebuilds the listed orders, goods combo, counters and label from the store, then shows the
 // listed orders that pass the window's filter (narrowOrderList); refreshes the usage counter
 // first and the shop list at the end. Each row is marked new when the last order update found
-// its number new (AppContext::newOrderNumbers). A record is not listed when the text of
+// its number new (WindowState::newOrderNumbers). A record is not listed when the text of
 // 编辑框_设置_更新特征 occurs in its receiver block, unless the feature is empty or showAllOnce is
 // set (which the reload clears). The combo keeps the chosen goods while the store still holds
 // it; otherwise the filter drops it and the combo shows kAllGoodsItem. Reloads never interleave

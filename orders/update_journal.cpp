@@ -16,6 +16,7 @@ constexpr std::int64_t kHourSeconds = 3600;
 
 JournalOrder journalOrderOf(const OrderRecord& record, int groupHours) {
     JournalOrder order{record.orderSn, record.groupId, record.goods, record.variant, {}, {}};
+    order.stored = true;
     order.orderTime = orderUnixTime(record.time);
     if (order.orderTime) {
         order.deadline = *order.orderTime + groupHours * kHourSeconds;
@@ -25,11 +26,16 @@ JournalOrder journalOrderOf(const OrderRecord& record, int groupHours) {
 
 // The shop's orders for the journal: the listing's numbers with what the records tell of
 // them, or, for a listing that judges nothing, the records the store keeps for the shop.
-std::vector<JournalOrder> journalOrdersOf(const UpdatedShop& shop, int groupHours) {
+std::vector<JournalOrder> journalOrdersOf(const UpdatedShop& shop, int groupHours,
+                                          const std::unordered_set<std::string>& numbersBefore) {
     std::vector<JournalOrder> orders;
+    const auto add = [&orders, &numbersBefore](JournalOrder order) {
+        order.storedBefore = numbersBefore.contains(order.number);
+        orders.push_back(std::move(order));
+    };
     if (!judgesOrders(shop.listing)) {
         for (const OrderRecord& record : shop.records) {
-            orders.push_back(journalOrderOf(record, groupHours));
+            add(journalOrderOf(record, groupHours));
         }
         return orders;
     }
@@ -39,8 +45,8 @@ std::vector<JournalOrder> journalOrdersOf(const UpdatedShop& shop, int groupHour
     }
     for (const std::string& number : shop.listed) {
         const auto it = byNumber.find(number);
-        orders.push_back(it != byNumber.end() ? journalOrderOf(*it->second, groupHours)
-                                              : JournalOrder{number, {}, {}, {}, {}, {}});
+        add(it != byNumber.end() ? journalOrderOf(*it->second, groupHours)
+                                 : JournalOrder{number, {}, {}, {}, {}, {}});
     }
     return orders;
 }
@@ -59,26 +65,24 @@ int hiddenCount(const std::vector<OrderRecord>& records, const std::string& hide
 }  // namespace
 
 JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>& shops,
-                              int groupHours, const std::string& hideFeature, int keepDays) {
+                              int groupHours, const std::string& hideFeature, int keepDays,
+                              const std::unordered_set<std::string>& numbersBefore) {
     JournalUpdate update;
     update.time = time;
     update.keepDays = keepDays;
     update.shops.reserve(shops.size());
     for (const UpdatedShop& shop : shops) {
-        update.shops.push_back(
-            JournalShop{shop.name, shop.listing, static_cast<int>(shop.records.size()),
-                        hiddenCount(shop.records, hideFeature), journalOrdersOf(shop, groupHours)});
+        update.shops.push_back(JournalShop{shop.name, shop.listing,
+                                           static_cast<int>(shop.records.size()),
+                                           hiddenCount(shop.records, hideFeature),
+                                           journalOrdersOf(shop, groupHours, numbersBefore)});
     }
     return update;
 }
 
-JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops,
-                               const SettingsSnapshot& settings) {
+JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update) {
     JournalOutcome outcome;
     try {
-        const JournalUpdate update =
-            journalUpdateOf(context.clock.unixTime(), shops, settings.alerts.groupHours,
-                            context.window.text(TextControl::kUpdateFeature), settings.historyDays);
         JournalResult<OpenedJournal> opened = Journal::open(orderJournalPath(context.paths()));
         if (!opened) {
             outcome.problem = journalFailureText(opened.failure());
@@ -90,10 +94,10 @@ JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedSho
             return outcome;
         }
         outcome.problem = recorded->notice ? recorded->notice : opened->notice;
-        outcome.neverSeen.emplace(recorded->newNumbers.begin(), recorded->newNumbers.end());
+        outcome.newNumbers = std::move(recorded->newNumbers);
     } catch (const std::exception& error) {
-        // Out of memory building the update: the update goes on with the store's rule.
-        outcome.neverSeen.reset();
+        // Out of memory: the update goes on with the store's rule.
+        outcome.newNumbers.reset();
         outcome.problem = std::string("订单历史记录失败: ") + error.what();
     }
     return outcome;

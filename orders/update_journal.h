@@ -1,13 +1,14 @@
 // What an order update tells the order journal (journal/order_journal.h), and what it learns
-// back: the numbers the journal has never seen.
+// back: the orders announced new.
 //
 // Called after the store has been written and closed, so the journal can neither stop nor
 // delay the store: the journal is opened (created when missing, a damaged one moved aside),
-// the update recorded in one transaction, and closed. A journal another process is writing is
-// waited for up to SQLite's busy timeout (5 s). Every fault ends in `problem` (GBK, one line
-// for the window and the terminal) and leaves `neverSeen` empty, so that the caller falls back
-// to the store's rule for new orders; a damaged file moved aside gives both the numbers and
-// the notice as the problem.
+// the update recorded in one transaction with the pushes it owes, and closed. A journal another
+// process is writing is waited for up to SQLite's busy timeout (5 s); a stop does not cut that
+// wait, so that a decision taken is recorded. Every fault ends in `problem` (GBK, one line for
+// the window and the terminal) and leaves `newNumbers` empty, so that the caller falls back to
+// the store's rule for new orders and hands the robots' batch on itself; a damaged file moved
+// aside gives both the numbers and the notice as the problem.
 #pragma once
 
 #include <cstdint>
@@ -27,27 +28,27 @@ namespace veltrane {
 struct UpdatedShop {
     std::string name;  // the section name in 店铺.cfg
     ShopListing listing = ShopListing::kComplete;
-    // A judging listing: every number listed, in listing order. Otherwise nothing.
+    // A judging listing: every number listed and not gone, in listing order. Otherwise nothing.
     std::vector<std::string> listed;
     // The shop's records as the store now holds them (fetched, kept or carried over).
     std::vector<OrderRecord> records;
 };
 
 struct JournalOutcome {
-    std::optional<std::unordered_set<std::string>> neverSeen;  // nothing: journal unavailable
-    std::optional<std::string> problem;                        // a failure or a notice (GBK)
+    std::optional<std::vector<std::string>> newNumbers;  // nothing: journal unavailable
+    std::optional<std::string> problem;                  // a failure or a notice (GBK)
 };
 
 // The journal's record of an update at `time`: per shop its listing, waiting and hidden counts
 // (hidden: the receiver contains `hideFeature`, as the order list hides it) and its orders,
-// each with its deadline (order time + `groupHours`). Orders of a judging listing whose detail
+// each with its deadline (order time + `groupHours`), whether the store holds its record now
+// and whether it held it before (`numbersBefore`). Orders of a judging listing whose detail
 // failed and that the store did not hold are passed with their number only.
 JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>& shops,
-                              int groupHours, const std::string& hideFeature, int keepDays);
+                              int groupHours, const std::string& hideFeature, int keepDays,
+                              const std::unordered_set<std::string>& numbersBefore);
 
-// Opens the context's journal and records the update, under the update's settings (成团时限,
-// 历史保留天数). Never throws.
-JournalOutcome recordInJournal(AppContext& context, const std::vector<UpdatedShop>& shops,
-                               const SettingsSnapshot& settings);
+// Opens the context's journal and records `update`. Never throws.
+JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update);
 
 }  // namespace veltrane

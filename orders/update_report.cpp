@@ -12,6 +12,8 @@ ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind) {
             return {"服务器", "server"};
         case ShopFailureKind::kLogin:
             return {"登录", "login"};
+        case ShopFailureKind::kCutOff:
+            return {"列表不完整", "listing incomplete"};
     }
     return {"", ""};
 }

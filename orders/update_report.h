@@ -14,6 +14,7 @@ enum class ShopFailureKind {
     kNetwork,  // no whole answer: refused, reset, time-out, cut off, too large
     kServer,   // an answer with a status other than 2xx
     kLogin,    // the back office does not accept the shop's login
+    kCutOff,   // the listing ended before its end (too many pages): nothing was decided
 };
 
 struct ShopFailure {
@@ -36,8 +37,8 @@ struct UpdateReport {
 
 // The names of a failure kind: the window's (GBK) and the command line's.
 struct ShopFailureKindNames {
-    const char* text;  // "网络" / "服务器" / "登录"
-    const char* word;  // "network" / "server" / "login"
+    const char* text;  // "网络" / "服务器" / "登录" / "列表不完整"
+    const char* word;  // "network" / "server" / "login" / "listing incomplete"
 };
 ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind);
 

@@ -1,153 +1,206 @@
 #include "push/push_after_update.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <thread>
 
-#include "config/settings_snapshot.h"
 #include "core/heap_memory.h"
+#include "journal/journal_deliveries.h"
 #include "journal/journal_file.h"
 #include "links/share_link.h"
 #include "net/context_trust.h"
-#include "orders/order_store_file.h"
 #include "orders/order_time_left.h"
 #include "push/journal_ledger.h"
 #include "push/push_clock.h"
 #include "push/push_paths.h"
 #include "push/robot_store.h"
+#include "push/update_batch.h"
+#include "text/charset.h"
 
 namespace veltrane {
 
 namespace {
 
-bool robotsConfigured(const PushPaths& paths, const std::string& loginKey) {
-    const std::optional<std::vector<StoredRobot>> robots =
-        RobotStore(paths.robots, loginKey).load();
-    return !robots || !robots->empty();  // an unreadable file is a fault to show
-}
-
-std::vector<OrderRecord> storedOrders(AppContext& context) {
-    std::optional<std::vector<OrderRecord>> records =
-        readOrderRecords(context.orderStorePath(), &context.locks.orderStore);
-    return records ? std::move(*records) : std::vector<OrderRecord>{};
-}
-
-// The settings the update ran under, or the file's when it did not get as far as reading them.
-SettingsSnapshot settingsOf(const AppContext& context, const UpdateReport& report) {
-    return report.settings ? *report.settings : loadSettingsSnapshot(context.settingsPath());
+std::optional<std::vector<StoredRobot>> storedRobots(const PushPaths& paths,
+                                                     const std::string& loginKey) {
+    return RobotStore(paths.robots, loginKey).load();
 }
 
 void appendProblem(std::string& text, const std::string& problem) {
     text += (text.empty() ? "推送失败: " : "; ") + problem;
 }
 
-}  // namespace
-
-UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report) {
-    UpdateOutcome outcome;
-    outcome.stored = storedOrders(context);
-    outcome.newNumbers = context.newOrderNumbers();
-    for (const ShopRow& shop : context.window.shopRows()) {
-        outcome.shops.push_back(shop.name);
-    }
-    outcome.report = report;
-    outcome.now = context.clock.unixTime();
-    outcome.limits = timeLimitsOf(settingsOf(context, report).alerts);
-    return outcome;
-}
-
-namespace {
-
-// What a delivery after an update needs, once the update's batch is queued.
-struct QueuedPush {
+// What a delivery needs, once what is owed is queued.
+struct FolderDelivery {
     PushPaths paths;
     std::shared_ptr<JournalDeliveryLedger> ledger;
     std::shared_ptr<SystemPushClock> clock;
     PushDeliveryOptions options;
 };
 
-// The folder's delivery with the settings the update read.
-QueuedPush deliveryOf(AppContext& context, const AppPaths& appPaths,
-                      const SettingsSnapshot& settings) {
-    QueuedPush push{pushPathsIn(appPaths.dataDirectory),
-                    std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
-                    std::make_shared<SystemPushClock>(),
-                    {}};
+// The folder's delivery with the settings an update read.
+FolderDelivery deliveryOf(AppContext& context, const AppPaths& appPaths,
+                          const SettingsSnapshot& settings) {
+    FolderDelivery push{pushPathsIn(appPaths.dataDirectory),
+                        std::make_shared<JournalDeliveryLedger>(orderJournalPath(appPaths)),
+                        std::make_shared<SystemPushClock>(),
+                        {}};
     push.options.caFile = settings.addresses.caFile;
     push.options.loginKey = settings.loginCacheKey;
     push.options.trustStores = contextTrustStores(context);
     return push;
 }
 
-// Queues the update's batch, telling `start` what it did; nothing when no robot is configured
-// (or nothing can be done).
-std::optional<QueuedPush> queueUpdatePush(AppContext& context, const UpdateReport& report,
-                                          const std::stop_token& stop, UpdatePushStart& start) {
-    const AppPaths appPaths = context.paths();
-    if (!appPaths.ready() || stop.stop_requested()) {
-        return std::nullopt;
+// The links of the orders told: one read of 店铺.cfg.
+OrderLinkOf linksOf(const AppContext& context, const SettingsSnapshot& settings) {
+    auto links = std::make_shared<ShareLinkBuilder>(context, settings.addresses.storefront);
+    return [links](const std::string& shop, const std::string& group) {
+        OrderRow row;
+        row.shopName = shop;
+        row.groupId = group;
+        return links->linkOf(row);
+    };
+}
+
+// What the journal says `robot` is still owed, rendered now; nothing when it cannot say.
+OwedSource owedFrom(Journal* journal, std::int64_t now, const GroupTimeLimits& limits,
+                    OrderLinkOf linkOf) {
+    return [journal, now, limits,
+            linkOf = std::move(linkOf)](const std::string& robot) -> std::optional<PushBatch> {
+        if (journal == nullptr) {
+            return PushBatch{};  // no journal yet: nothing was ever owed
+        }
+        const JournalResult<std::vector<OwedDelivery>> owed = owedDeliveries(*journal, robot);
+        if (!owed) {
+            return std::nullopt;
+        }
+        return owedBatchOf(owed.value(), now, limits, linkOf);
+    };
+}
+
+// Queues what the folder's journal owes; the report says when it could not be read.
+EnqueueReport enqueueJournalOwed(AppContext& context, const AppPaths& appPaths,
+                                 const SettingsSnapshot& settings) {
+    const std::string journalPath = orderJournalPath(appPaths);
+    std::unique_ptr<Journal> journal;
+    std::error_code error;
+    if (std::filesystem::exists(gbkToPath(journalPath), error)) {
+        JournalResult<OpenedJournal> opened = Journal::open(journalPath);
+        if (!opened) {
+            EnqueueReport report;
+            report.owedUnreadable = true;
+            return report;
+        }
+        journal = std::move(opened->journal);
     }
-    const PushPaths paths = pushPathsIn(appPaths.dataDirectory);
-    const SettingsSnapshot settings = settingsOf(context, report);
-    if (!robotsConfigured(paths, settings.loginCacheKey)) {
-        return std::nullopt;
+    const std::int64_t now = context.clock.unixTime();
+    return enqueueOwed(
+        pushPathsIn(appPaths.dataDirectory),
+        owedFrom(journal.get(), now, timeLimitsOf(settings.alerts), linksOf(context, settings)),
+        now * 1000, settings.loginCacheKey);
+}
+
+// What the update owes the robots, queued: the journal's account of it, or the result's batch
+// when the journal did not record the update.
+EnqueueReport enqueueAfterUpdate(AppContext& context, const AppPaths& appPaths,
+                                 const SettingsSnapshot& settings, const UpdateResult& result) {
+    if (result.pushesInJournal || !result.decided) {
+        return enqueueJournalOwed(context, appPaths, settings);
     }
-    const ShareLinkBuilder links(context, settings.addresses.storefront);
+    const std::int64_t now = context.clock.unixTime();
     const PushBatch batch =
-        buildUpdateBatch(updateOutcomeOf(context, report), [&links](const OrderRecord& record) {
-            OrderRow row;
-            row.shopName = record.shopName;
-            row.groupId = record.groupId;
-            return links.linkOf(row);
-        });
-    QueuedPush push = deliveryOf(context, appPaths, settings);
-    start.configured = true;
-    start.queued =
-        enqueuePush(paths, batch, *push.ledger, push.clock->unixMs(), settings.loginCacheKey);
-    releaseFreedHeap();
-    return push;
+        updateBatchOf(result, now, timeLimitsOf(settings.alerts), linksOf(context, settings));
+    JournalDeliveryLedger ledger(orderJournalPath(appPaths));
+    return enqueuePush(pushPathsIn(appPaths.dataDirectory), batch, ledger, now * 1000,
+                       settings.loginCacheKey);
 }
 
 }  // namespace
 
-UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
-                                std::stop_token stop, PushDone done) {
+UpdatePushStart queueOwedPushes(AppContext& context, const SettingsSnapshot& settings) {
     UpdatePushStart start;
-    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, start);
-    if (push) {
-        start.started = context.workers.start(
-            [push = std::move(*push), done = std::move(done)](std::stop_token token) {
-                const PushRunReport delivered =
-                    deliverQueued(push.paths, *push.clock, *push.ledger, token, push.options);
-                if (done) {
-                    done(delivered);
-                }
-            });
+    const AppPaths appPaths = context.paths();
+    if (!appPaths.ready()) {
+        return start;
+    }
+    const std::optional<std::vector<StoredRobot>> robots =
+        storedRobots(pushPathsIn(appPaths.dataDirectory), settings.loginCacheKey);
+    start.configured = !robots || !robots->empty();  // an unreadable file is a fault to show
+    if (start.configured) {
+        start.queued = enqueueJournalOwed(context, appPaths, settings);
     }
     return start;
 }
 
-UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
-                                        std::stop_token stop,
-                                        std::chrono::milliseconds sendingTime) {
-    UpdatePushResult result;
-    std::optional<QueuedPush> push = queueUpdatePush(context, report, stop, result);
-    if (push) {
-        push->options.sendingTime = sendingTime;
-        result.delivered =
-            deliverQueued(push->paths, *push->clock, *push->ledger, std::move(stop), push->options);
-        result.started = true;
+RobotPushFollowUp::RobotPushFollowUp(AppContext& context, Options options)
+    : context_(context), options_(std::move(options)) {}
+
+std::vector<std::string> RobotPushFollowUp::pushRecipients(const SettingsSnapshot& settings) {
+    std::vector<std::string> names;
+    const AppPaths appPaths = context_.paths();
+    if (!appPaths.ready()) {
+        return names;
     }
-    return result;
+    const std::optional<std::vector<StoredRobot>> robots =
+        storedRobots(pushPathsIn(appPaths.dataDirectory), settings.loginCacheKey);
+    if (robots) {
+        for (const StoredRobot& robot : *robots) {
+            if (robot.readable) {
+                names.push_back(robot.settings.name);
+            }
+        }
+    }
+    return names;
 }
 
-std::jthread sendWaitingPush(AppContext& context, const UpdateReport& report,
+void RobotPushFollowUp::followUpdate(const UpdateResult& result, std::stop_token stop) {
+    UpdatePushResult push;
+    const AppPaths appPaths = context_.paths();
+    const SettingsSnapshot settings = result.report.settings
+                                          ? *result.report.settings
+                                          : loadSettingsSnapshot(appPaths.settingsPath);
+    const std::optional<std::vector<StoredRobot>> robots =
+        appPaths.ready() ? storedRobots(pushPathsIn(appPaths.dataDirectory), settings.loginCacheKey)
+                         : std::optional<std::vector<StoredRobot>>(std::vector<StoredRobot>{});
+    push.configured = !robots || !robots->empty();  // an unreadable file is a fault to show
+    if (push.configured) {
+        // Queued before the stop is looked at: what the update owes is never dropped by it.
+        push.queued = enqueueAfterUpdate(context_, appPaths, settings, result);
+        releaseFreedHeap();
+        FolderDelivery delivery = deliveryOf(context_, appPaths, settings);
+        if (options_.wait) {
+            delivery.options.sendingTime = options_.sendingTime;
+            push.delivered = deliverQueued(delivery.paths, *delivery.clock, *delivery.ledger,
+                                           std::move(stop), delivery.options);
+            push.started = true;
+        } else {
+            push.started = context_.workers.start(
+                [delivery = std::move(delivery), done = options_.done](std::stop_token token) {
+                    const PushRunReport delivered = deliverQueued(
+                        delivery.paths, *delivery.clock, *delivery.ledger, token, delivery.options);
+                    if (done) {
+                        done(delivered);
+                    }
+                });
+        }
+    }
+    std::lock_guard lock(mutex_);
+    last_ = std::move(push);
+}
+
+UpdatePushResult RobotPushFollowUp::lastPush() const {
+    std::lock_guard lock(mutex_);
+    return last_;
+}
+
+std::jthread sendWaitingPush(AppContext& context, const SettingsSnapshot& settings,
                              std::stop_token stop) {
     const AppPaths appPaths = context.paths();
     if (!appPaths.ready()) {
         return {};
     }
-    QueuedPush push = deliveryOf(context, appPaths, settingsOf(context, report));
+    FolderDelivery push = deliveryOf(context, appPaths, settings);
     return std::jthread([push = std::move(push), stop = std::move(stop)](std::stop_token own) {
         std::stop_source either;
         const std::stop_callback byOwner(own, [&either] { either.request_stop(); });

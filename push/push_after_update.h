@@ -1,69 +1,85 @@
-// The robots' part of an order update: after the update has written the store, what it found
-// goes into the delivery queue (enqueuePush) and the queue is sent on a worker of the context
-// (deliverQueued), so the update never waits for a robot and never fails because of one.
+// The robots' part of what follows an order update, the same in the window, the tool and the
+// watcher (RobotPushFollowUp, an UpdateFollowUp: orders/update_follow_up.h).
 //
-// Nothing happens when no robot is configured in the data folder (db/机器人.cfg holds none),
-// when the context's paths are not set, or when `stop` was requested. The batch is built from
-// the store as written, the context's newOrderNumbers (the update's new orders), the shop list
-// and the update's report (update_batch.h); each order's link is its share link. What reached
-// which robot is kept in the order journal (JournalDeliveryLedger), so every item goes to every
-// robot once, across updates and restarts. What waits from earlier runs goes along.
+// Before the update fetches, pushRecipients names the configured robots, so that the journal
+// transaction that decides the update owes each of them its pushes. After the decision,
+// followUpdate queues what is owed whatever stop has arrived: what the journal says each robot
+// is still owed (this update's batch and whatever an earlier run left owed and unqueued), or,
+// when the update's journal could not be written, the batch of the result itself. Then it
+// sends the queue (deliverQueued): on a worker of the context (the window, so that the update
+// never waits for a robot), or on the calling thread until the queue is sent or `sendingTime`
+// has passed (the tool, the watcher). Only sending ends at a stop; what is not sent stays
+// queued for the next run.
 //
-// The settings (the login-cache key, 成团时限 and 提醒时限, 移动商城, 证书文件) are those the
-// update read (UpdateReport::settings; the file's when it has none), and the delivery's requests
-// use the context's trust stores (net/context_trust.h).
-//
-// `done` (when set) receives the delivery's report on the worker, after the run. Texts GBK.
-//
-// pushAfterUpdateAndWait does the same on the calling thread and returns when the delivery has
-// ended: `stop` reaches its waits and exchanges (push_delivery.h), and `sendingTime` bounds it,
-// leaving what a robot's pacing would send later queued for the next run.
+// Nothing happens when no robot is configured in the data folder (db/机器人.cfg holds none) or
+// the context's paths are not set. The settings (the login-cache key, 成团时限 and 提醒时限,
+// 移动商城, 证书文件) are those the update read, and the delivery's requests use the context's
+// trust stores (net/context_trust.h). What reached which robot is kept in the order journal
+// (JournalDeliveryLedger), so every item goes to every robot once, across updates and
+// restarts. Texts GBK.
 #pragma once
 
 #include <chrono>
 #include <functional>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
 
+#include "config/settings_snapshot.h"
 #include "core/app_context.h"
-#include "orders/update_report.h"
+#include "orders/update_follow_up.h"
 #include "push/push_delivery.h"
 #include "push/push_enqueue.h"
-#include "push/update_batch.h"
 
 namespace veltrane {
 
 struct UpdatePushStart {
     bool configured = false;  // robots are configured (or their file cannot be read)
-    EnqueueReport queued;     // what the update's batch added to the queue
-    bool started = false;     // the delivery runs on a worker of the context
+    EnqueueReport queued;     // what was added to the queue
+    bool started = false;     // a delivery ran (waiting) or runs on a worker of the context
 };
 
-// `started`: the delivery ran (to its end) on the calling thread.
 struct UpdatePushResult : UpdatePushStart {
-    PushRunReport delivered;  // the delivery (nothing sent when not started)
+    PushRunReport delivered;  // the delivery, when it ran on the calling thread
 };
 
 using PushDone = std::function<void(const PushRunReport&)>;
 
-// The update's outcome as the batch needs it: the store as written, the new numbers, the shop
-// list, the report, the time and the limits of the settings.
-UpdateOutcome updateOutcomeOf(AppContext& context, const UpdateReport& report);
+// Queues what the journal of the folder says the robots are owed (veltrane-tool push, before
+// it sends): nothing owed and unqueued is left behind by a run that was killed.
+UpdatePushStart queueOwedPushes(AppContext& context, const SettingsSnapshot& settings);
 
-UpdatePushStart pushAfterUpdate(AppContext& context, const UpdateReport& report,
-                                std::stop_token stop, PushDone done = {});
+class RobotPushFollowUp final : public UpdateFollowUp {
+  public:
+    struct Options {
+        bool wait = false;  // send on the calling thread (the tool, the watcher)
+        std::optional<std::chrono::milliseconds> sendingTime;  // with `wait`: at most this long
+        PushDone done;  // without `wait`: receives the delivery's report on the worker
+    };
 
-UpdatePushResult pushAfterUpdateAndWait(AppContext& context, const UpdateReport& report,
-                                        std::stop_token stop,
-                                        std::chrono::milliseconds sendingTime);
+    RobotPushFollowUp(AppContext& context, Options options);
+
+    std::vector<std::string> pushRecipients(const SettingsSnapshot& settings) override;
+    void followUpdate(const UpdateResult& result, std::stop_token stop) override;
+
+    // What the last followUpdate queued and, with `wait`, delivered.
+    UpdatePushResult lastPush() const;
+
+  private:
+    AppContext& context_;
+    Options options_;
+    mutable std::mutex mutex_;
+    UpdatePushResult last_;
+};
 
 // Sends what waits in the folder's queue on a thread of its own, paced but with no time limit,
 // until nothing waits or a stop reaches it: `stop`, or the returned thread's own (destroying
-// or replacing the thread stops and joins it). Uses the settings the update read. The thread
-// works on copies only, so it may outlive the context. An empty thread when the folder is not
-// set up yet.
-std::jthread sendWaitingPush(AppContext& context, const UpdateReport& report, std::stop_token stop);
+// or replacing the thread stops and joins it). Uses `settings`. The thread works on copies
+// only, so it may outlive the context. An empty thread when the folder is not set up yet.
+std::jthread sendWaitingPush(AppContext& context, const SettingsSnapshot& settings,
+                             std::stop_token stop);
 
 // What went wrong in a delivery, for the user (GBK): "推送失败: 钉钉群(错误码 310000 sign not
 // match)", robots separated by "; ", the files' faults named; empty when nothing did (also for

@@ -9,12 +9,20 @@ namespace veltrane {
 
 namespace {
 
-PushOrder pushOrderOf(const OrderRecord& record, const TimeLeft& left, const OrderLinkOf& linkOf) {
-    return PushOrder{record.shopName, record.orderSn, goodsName(record.goods),
-                     record.variant,  left.text,      linkOf ? linkOf(record) : ""};
+PushOrder pushOrderOf(const std::string& shop, const std::string& number, const std::string& goods,
+                      const std::string& variant, const std::string& group, const TimeLeft& left,
+                      const OrderLinkOf& linkOf) {
+    return PushOrder{shop,    number,    goodsName(goods),
+                     variant, left.text, linkOf ? linkOf(shop, group) : ""};
 }
 
-// The new orders, each number once, grouped per shop in order of the shops' first new order.
+PushOrder pushOrderOf(const OrderRecord& record, std::int64_t now, const GroupTimeLimits& limits,
+                      const OrderLinkOf& linkOf) {
+    return pushOrderOf(record.shopName, record.orderSn, record.goods, record.variant,
+                       record.groupId, timeLeftOf(record.time, now, limits), linkOf);
+}
+
+// The new orders grouped per shop in order of the shops' first new order.
 std::vector<PushOrder> groupedPerShop(std::vector<PushOrder> orders) {
     std::map<std::string, std::size_t> firstSeen;
     for (const PushOrder& order : orders) {
@@ -28,37 +36,42 @@ std::vector<PushOrder> groupedPerShop(std::vector<PushOrder> orders) {
 
 }  // namespace
 
-PushBatch buildUpdateBatch(const UpdateOutcome& outcome, const OrderLinkOf& linkOf) {
+PushBatch owedBatchOf(const std::vector<OwedDelivery>& owed, std::int64_t now,
+                      const GroupTimeLimits& limits, const OrderLinkOf& linkOf) {
     PushBatch batch;
-    std::unordered_set<std::string> told;  // each new number once
-    for (const OrderRecord& record : outcome.stored) {
-        if (record.orderSn.empty()) {
-            continue;  // nothing tells such an order apart
+    for (const OwedDelivery& item : owed) {
+        const std::string& subject = item.delivery.subject;
+        if (item.delivery.reason == DeliveryReason::kLoginExpired) {
+            batch.expiredShops.push_back(subject);
+            continue;
         }
-        const TimeLeft left = timeLeftOf(record.time, outcome.now, outcome.limits);
-        if (outcome.newNumbers.contains(record.orderSn) && told.insert(record.orderSn).second) {
-            batch.newOrders.push_back(pushOrderOf(record, left, linkOf));
+        if (!item.orderKnown) {
+            continue;  // pruned from the journal meanwhile: nothing left to tell of it
         }
-        if (left.warn) {
-            batch.runningOut.push_back(pushOrderOf(record, left, linkOf));
+        PushOrder order = pushOrderOf(item.shop, subject, item.goods, item.variant, item.group,
+                                      timeLeftAt(item.orderTime, now, limits), linkOf);
+        if (item.delivery.reason == DeliveryReason::kNewOrder) {
+            batch.newOrders.push_back(std::move(order));
+        } else {
+            batch.runningOut.push_back(std::move(order));
         }
     }
     batch.newOrders = groupedPerShop(std::move(batch.newOrders));
+    return batch;
+}
 
-    std::unordered_set<std::string> failed;
-    for (const ShopFailure& failure : outcome.report.failedShops) {
-        failed.insert(failure.shopName);
+PushBatch updateBatchOf(const UpdateResult& result, std::int64_t now, const GroupTimeLimits& limits,
+                        const OrderLinkOf& linkOf) {
+    PushBatch batch;
+    for (const OrderRecord& record : result.newOrders) {
+        batch.newOrders.push_back(pushOrderOf(record, now, limits, linkOf));
     }
-    for (const std::string& shop : outcome.shops) {
-        if (!failed.contains(shop)) {
-            batch.validShops.push_back(shop);
-        }
+    batch.newOrders = groupedPerShop(std::move(batch.newOrders));
+    for (const OrderRecord& record : result.runningOut) {
+        batch.runningOut.push_back(pushOrderOf(record, now, limits, linkOf));
     }
-    for (const ShopFailure& failure : outcome.report.failedShops) {
-        if (failure.kind == ShopFailureKind::kLogin) {
-            batch.expiredShops.push_back(failure.shopName);
-        }
-    }
+    batch.expiredShops = result.expiredShops;
+    batch.validShops = result.validShops;
     return batch;
 }
 

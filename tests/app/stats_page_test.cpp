@@ -70,10 +70,13 @@ JournalUpdate update(double hours, std::vector<JournalShop> shops) {
     return update;
 }
 
-// 店A lists a1 (00:30, 101[苹果]) and a2 (01:00, =1+1[梨]); 店B lists b1 (00:48, 101[苹果]).
-//   01:00  all three waiting, one of 店A's hidden
-//   03:00  a1 gone: left in time after 2.5 h; 店B's listing failed (b1 carried over)
-//   25:00  a2 and b1 gone at their deadlines: ran out; a3 (24:30, 101[苹果]) new at 店A
+// 店A lists a1 (00:30, 101[苹果]) and a2 (day -1 02:00, =1+1[梨]); 店B lists b1 (day -1 00:30,
+// 101[苹果]).
+//   01:00  all three waiting, one of 店A's hidden; b1 listed past its deadline (00:30)
+//   03:00  a1 gone: left in time after 2.5 h; a2 listed past its deadline (02:00); 店B's
+//          listing failed (b1 carried over)
+//   25:00  a2 and b1 gone, both seen after their deadlines: ran out; a3 (24:30, 101[苹果]) new
+//          at 店A
 // The page looks at 25:30 (12-15 01:30).
 class StatsPageTest : public ::testing::Test {
   protected:
@@ -84,9 +87,9 @@ class StatsPageTest : public ::testing::Test {
         ASSERT_TRUE(opened) << journalFailureText(opened.failure());
         journal = std::move(opened->journal);
         const JournalOrder a1 = placed("a1", 0.5, "101[苹果]");
-        const JournalOrder a2 = placed("a2", 1, "=1+1[梨]");
+        const JournalOrder a2 = placed("a2", -22, "=1+1[梨]");
         const JournalOrder a3 = placed("a3", 24.5, "101[苹果]");
-        const JournalOrder b1 = placed("b1", 0.8, "101[苹果]");
+        const JournalOrder b1 = placed("b1", -23.5, "101[苹果]");
         record(update(1, {listing("店A", ShopListing::kComplete, {a1, a2}, 2, 1),
                           listing("店B", ShopListing::kComplete, {b1}, 1)}));
         record(update(3, {listing("店A", ShopListing::kComplete, {a2}, 1),

@@ -10,18 +10,19 @@ namespace {
 using Rows = std::vector<LeaveFigures>;
 using Points = std::vector<WaitingPoint>;
 
-// Day 0 is 2026-12-14. 店A lists a1 (00:30, 101), a2 (00:40, 101), a3 (day -1 02:00, 202) and
-// a4 (00:00, 202); 店B lists b1 (01:00, 202) and, on day 1, b2 (23:00 of day 0, 101).
-//   03:00  a1 and a4 left in time (2.5 h and 3 h), a3 ran out; 店B's login refused
+// Day 0 is 2026-12-14. 店A lists a1 (00:30, 101), a2 (day -1 03:00, 101), a3 (day -1 00:30,
+// 202) and a4 (00:00, 202); 店B lists b1 (01:00, 202) and, on day 1, b2 (23:00 of day 0, 101).
+//   03:00  a1 and a4 left in time (2.5 h and 3 h), a3 ran out (listed at 01:00, past its
+//          deadline 00:30); 店B's login refused
 //   24:00  b1 left in time (23 h), b2 new; 店A's listing failed
-//   25:00  a2 ran out (deadline 24:40)
+//   25:00  a2 ran out (listed at 03:00, its deadline)
 class FiguresTest : public JournalTest {
   protected:
     void SetUp() override {
         JournalTest::SetUp();
         const JournalOrder a1 = placed("a1", at(0.5), "101[苹果]");
-        const JournalOrder a2 = placed("a2", at(40.0 / 60), "101[苹果]");
-        const JournalOrder a3 = placed("a3", at(-22), "202[梨]");
+        const JournalOrder a2 = placed("a2", at(-21), "101[苹果]");
+        const JournalOrder a3 = placed("a3", at(-23.5), "202[梨]");
         const JournalOrder a4 = placed("a4", at(0), "202[梨]");
         const JournalOrder b1 = placed("b1", at(1), "202[梨]");
         const JournalOrder b2 = placed("b2", at(23), "101[苹果]");

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "journal/journal_deliveries.h"
+#include "journal/journal_schema.h"
 #include "journal_fixture.h"
 #include "raw_sqlite.h"
 #include "text/charset.h"
@@ -109,7 +110,7 @@ TEST_F(JournalFileTest, ANewJournalIsPrivateAndInWalModeWhateverTheUmask) {
     record(update(at(1), {listed("店A", {placed("A", at(0))})}));
     RawSqlite reader(journalPath());
     EXPECT_EQ(reader.text("PRAGMA journal_mode"), "wal");
-    EXPECT_EQ(reader.integer("PRAGMA user_version"), 2);
+    EXPECT_EQ(reader.integer("PRAGMA user_version"), kJournalVersion);
     EXPECT_EQ(reader.text("SELECT name FROM shops"), gbkToUtf8("店A")) << "texts are UTF-8";
     for (const char* suffix : {"", "-wal", "-shm"}) {
         EXPECT_EQ(modeOf(journalPath() + suffix), 0600) << suffix;
@@ -122,7 +123,7 @@ TEST_F(JournalFileTest, AFileOfTheFirstVersionIsBroughtUpToDateAndKeepsItsOrders
     fs::remove(file());
     RawSqlite(journalPath()).exec(gbkToUtf8(kVersion1File) + "PRAGMA user_version = 1;");
     ASSERT_TRUE(reopen());
-    EXPECT_EQ(RawSqlite(journalPath()).integer("PRAGMA user_version"), 2);
+    EXPECT_EQ(RawSqlite(journalPath()).integer("PRAGMA user_version"), kJournalVersion);
 
     // What the first version knew still counts: A is not new, and it is judged.
     EXPECT_EQ(record(update(at(2), {listed("店A", {placed("B", at(1))})})), Numbers{"B"});
@@ -138,7 +139,9 @@ TEST_F(JournalFileTest, AFileOfTheFirstVersionIsBroughtUpToDateAndKeepsItsOrders
 TEST_F(JournalFileTest, AFileOfANewerProgramIsLeftAsItIs) {
     closeJournal();
     fs::remove(file());
-    RawSqlite(journalPath()).exec(gbkToUtf8(kVersion1File) + "PRAGMA user_version = 3;");
+    RawSqlite(journalPath())
+        .exec(gbkToUtf8(kVersion1File) +
+              "PRAGMA user_version = " + std::to_string(kJournalVersion + 1) + ";");
     const std::string before = bytesOf(file());
     for (const bool create : {false, true}) {
         JournalResult<OpenedJournal> opened = Journal::open(journalPath(), options(create));

@@ -41,7 +41,9 @@ void PrintTo(const Delivery& delivery, std::ostream* out) {
 namespace veltrane::testing {
 
 JournalOrder placed(const std::string& number, std::int64_t orderTime, const std::string& goods) {
-    return JournalOrder{number, "G" + number, goods, "默认", orderTime, orderTime + 24 * 3600};
+    JournalOrder order{number, "G" + number, goods, "默认", orderTime, orderTime + 24 * 3600};
+    order.stored = true;  // described, so the store holds its record
+    return order;
 }
 
 JournalOrder undescribed(const std::string& number) {

@@ -14,38 +14,41 @@ using Numbers = std::vector<std::string>;
 
 class OrderOutcomeTest : public JournalTest {};
 
-// Order A, placed at 00:00 (deadline 24:00), is listed at 01:00; the second update does not
-// list it.
-TEST_F(OrderOutcomeTest, AnOrderIsJudgedOnlyWhenACompleteListingNoLongerHoldsIt) {
+// Order A, placed at 00:00 (deadline 24:00), is listed by a first update; the second update
+// does not list it. Ran out needs a listing at or after the deadline, left in time an update
+// before it; anything else nobody can know.
+TEST_F(OrderOutcomeTest, AnOrderIsJudgedByWhenItWasLastSeenAndWhenItWasFoundGone) {
     const struct {
         const char* what;
         ShopListing listing;
+        double seen;   // hours of the first update
         double hours;  // of the second update
         OrderOutcome outcome;
-        std::optional<std::int64_t> leftAt;
     } cases[] = {
-        {"gone before its deadline", ShopListing::kComplete, 23.5, OrderOutcome::kLeftInTime,
-         at(23.5)},
-        {"gone at its deadline", ShopListing::kComplete, 24, OrderOutcome::kRanOut, at(24)},
-        {"gone after its deadline", ShopListing::kComplete, 30, OrderOutcome::kRanOut, at(30)},
-        {"gone while some details failed", ShopListing::kDetailsFailed, 2,
-         OrderOutcome::kLeftInTime, at(2)},
-        {"the shop's listing failed", ShopListing::kListingFailed, 30, OrderOutcome::kWaiting,
-         std::nullopt},
-        {"the shop's login was refused", ShopListing::kLoginRefused, 30, OrderOutcome::kWaiting,
-         std::nullopt},
-        {"the listing was cut off", ShopListing::kCutOff, 30, OrderOutcome::kWaiting, std::nullopt},
+        {"gone before its deadline", ShopListing::kComplete, 1, 23.5, OrderOutcome::kLeftInTime},
+        {"seen at its deadline", ShopListing::kComplete, 24, 25, OrderOutcome::kRanOut},
+        {"seen after its deadline", ShopListing::kComplete, 30, 31, OrderOutcome::kRanOut},
+        {"seen before and found gone at its deadline", ShopListing::kComplete, 1, 24,
+         OrderOutcome::kUnknown},
+        {"seen before and found gone after it (an outage, a machine asleep)",
+         ShopListing::kComplete, 1, 30, OrderOutcome::kUnknown},
+        {"gone while some details failed", ShopListing::kDetailsFailed, 1, 2,
+         OrderOutcome::kLeftInTime},
+        {"the shop's listing failed", ShopListing::kListingFailed, 1, 30, OrderOutcome::kWaiting},
+        {"the shop's login was refused", ShopListing::kLoginRefused, 1, 30, OrderOutcome::kWaiting},
+        {"the listing was cut off", ShopListing::kCutOff, 1, 30, OrderOutcome::kWaiting},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         ASSERT_TRUE(startAfresh());
-        record(update(at(1), {listed("店A", {placed("A", at(0)), placed("B", at(0))})}));
+        record(update(at(c.seen), {listed("店A", {placed("A", at(0)), placed("B", at(0))})}));
         record(update(at(c.hours), {shop("店A", c.listing, {placed("B", at(0))})}));
 
         const JournalOrderState a = state("A");
         EXPECT_EQ(a.outcome, c.outcome);
-        EXPECT_EQ(a.leftAt, c.leftAt);
-        EXPECT_EQ(a.lastSeen, at(1)) << "the last listing that held it";
+        const bool judged = c.outcome != OrderOutcome::kWaiting;
+        EXPECT_EQ(a.leftAt, judged ? std::optional(at(c.hours)) : std::nullopt);
+        EXPECT_EQ(a.lastSeen, at(c.seen)) << "the last listing that held it";
         EXPECT_EQ(state("B").outcome, OrderOutcome::kWaiting);
     }
 }
@@ -56,8 +59,10 @@ TEST_F(OrderOutcomeTest, AnOrderGoneWhileItsShopFailedIsJudgedByTheNextCompleteL
     record(update(at(3), {shop("店A", ShopListing::kLoginRefused, {})}));
     record(update(at(30), {listed("店A", {})}));
 
-    EXPECT_EQ(state("A").outcome, OrderOutcome::kRanOut);      // deadline 24:00
-    EXPECT_EQ(state("B").outcome, OrderOutcome::kLeftInTime);  // deadline 44:00
+    // A (deadline 24:00) was last seen at 01:00 and found gone at 30:00: it may have filled
+    // before its deadline or run out; nobody saw which. B (deadline 44:00) left in time.
+    EXPECT_EQ(state("A").outcome, OrderOutcome::kUnknown);
+    EXPECT_EQ(state("B").outcome, OrderOutcome::kLeftInTime);
     EXPECT_EQ(state("A").leftAt, at(30));
     EXPECT_EQ(state("A").lastSeen, at(1));
 }
@@ -83,19 +88,20 @@ TEST_F(OrderOutcomeTest, DetailsLearnedLaterFillAnOrderListedWithoutThem) {
     EXPECT_EQ(a.lastSeen, at(3)) << "the shop's last complete listing";
 }
 
-TEST_F(OrderOutcomeTest, OnlyNumbersNeverSeenAreNew) {
+TEST_F(OrderOutcomeTest, AnOrderIsNewWhenFirstStoredWithItsRecordAndOnlyThen) {
     // First sight: new, in listing order, each number once.
     EXPECT_EQ(
         record(update(
             at(1), {listed("店A", {placed("A1", at(0)), placed("A2", at(0)), placed("A1", at(0))}),
                     listed("店B", {placed("B1", at(0))})})),
         (Numbers{"A1", "A2", "B1"}));
-    // An expired login and an outage: nothing is new, nothing is decided.
+    // An expired login and an outage: nothing is decided. B9, carried over with its record
+    // while B failed, was stored by an update whose journal never recorded it: new now.
     EXPECT_EQ(record(update(at(2), {shop("店A", ShopListing::kLoginRefused, {}),
                                     shop("店B", ShopListing::kListingFailed,
                                          {placed("B1", at(0)), placed("B9", at(0))})})),
-              Numbers{});
-    // Back again: A1 and A2 return, A3 is new; B9 (carried over while B failed) is known.
+              Numbers{"B9"});
+    // Back again: A1 and A2 return, A3 is new.
     EXPECT_EQ(
         record(update(
             at(3), {listed("店A", {placed("A1", at(0)), placed("A2", at(0)), placed("A3", at(0))}),
@@ -123,6 +129,44 @@ TEST_F(OrderOutcomeTest, OnlyNumbersNeverSeenAreNew) {
     ASSERT_TRUE(reopen());
     EXPECT_EQ(record(update(at(7), {listed("店A", {placed("A1", at(0)), placed("A4", at(0))})})),
               Numbers{"A4"});
+}
+
+TEST_F(OrderOutcomeTest, ANumberListedWithoutItsRecordIsNewWhenItsRecordIsFirstStored) {
+    record(update(at(0), {listed("店A", {})}));
+    // Its detail failed: listed, not stored, not new.
+    EXPECT_EQ(record(update(at(1), {shop("店A", ShopListing::kDetailsFailed,
+                                         {placed("X", at(0)), undescribed("N")})})),
+              Numbers{"X"});
+    EXPECT_EQ(record(update(at(2), {listed("店A", {placed("X", at(0)), placed("N", at(0))})})),
+              Numbers{"N"});
+    EXPECT_EQ(record(update(at(3), {listed("店A", {placed("X", at(0)), placed("N", at(0))})})),
+              Numbers{});
+}
+
+TEST_F(OrderOutcomeTest, TheStoredOrdersOfAListingThatDecidesNothingAreNewAllTheSame) {
+    record(update(at(0), {listed("店A", {placed("A", at(0))})}));
+    // Cut off, or the login refused part-way through the details: what was stored is new,
+    // nothing is judged.
+    EXPECT_EQ(record(update(at(1), {shop("店A", ShopListing::kCutOff,
+                                         {placed("A", at(0)), placed("C", at(0))})})),
+              Numbers{"C"});
+    EXPECT_EQ(
+        record(update(at(2), {shop("店A", ShopListing::kLoginRefused, {placed("R", at(0))})})),
+        Numbers{"R"});
+    EXPECT_EQ(state("A").outcome, OrderOutcome::kWaiting);
+    EXPECT_EQ(record(update(at(3), {listed("店A", {placed("C", at(0)), placed("R", at(0))})})),
+              Numbers{});
+}
+
+TEST_F(OrderOutcomeTest, ANewJournalTakesWhatTheStoreHeldBeforeAsToldAndTheRestAsNew) {
+    JournalOrder before = placed("S", at(0));
+    before.storedBefore = true;
+    EXPECT_EQ(record(update(at(1), {listed("店A", {before, placed("F", at(0))})})), Numbers{"F"});
+    // From then on the journal decides: a stored order it never announced is new.
+    JournalOrder again = placed("K", at(0));
+    again.storedBefore = true;
+    EXPECT_EQ(record(update(at(2), {listed("店A", {before, placed("F", at(0)), again})})),
+              Numbers{"K"});
 }
 
 }  // namespace

@@ -85,10 +85,10 @@ TEST_F(FolderUpdateLockTest, ASecondProgramsUpdateWaitsSayingSoThenRunsOnTheFirs
 
     finishHeldUpdate();
     second_.join();
-    EXPECT_EQ(context().newOrderNumbers().size(), 3u);
+    EXPECT_EQ(window().newOrderNumbers().size(), 3u);
     // The second loaded the store only after the first had written it.
     EXPECT_EQ(other.context.previousOrderCount.load(), 3);
-    EXPECT_TRUE(other.context.newOrderNumbers().empty());
+    EXPECT_TRUE(other.window.newOrderNumbers().empty());
     EXPECT_EQ(storedOrders().size(), 3u);
     EXPECT_TRUE(other.window.isEnabled(Button::kUpdateOrders));
 }

@@ -40,7 +40,7 @@ class JournalUpdateTest : public MonitorFixture {
         return report;
     }
 
-    std::size_t newCount() { return context().newOrderNumbers().size(); }
+    std::size_t newCount() { return window().newOrderNumbers().size(); }
     std::size_t noticeCount() { return fakes().notifier.notices().size(); }
 
     // Files in db/ whose name starts with `prefix` (UTF-8).
@@ -128,10 +128,12 @@ TEST_F(JournalUpdateTest, AJournalLockedByAnotherWriterIsReportedAndTheStoreWrit
         EXPECT_EQ(newCount(), 1u);  // the store's rule
         other.exec("ROLLBACK;");
     }
-    // Released: the next update records the order the locked one could not, still not new.
+    // Released: the next update records the order the locked one could not. Nothing (no robot
+    // was told of it) shows the journal that it was announced: it is announced again, rather
+    // than risk an order stored by an update killed before its journal's commit never being.
     const UpdateReport report = update();
     EXPECT_TRUE(report.ok());
-    EXPECT_EQ(newCount(), 0u);
+    EXPECT_EQ(newCount(), 1u);
     EXPECT_EQ(RawSqlite(journalPath())
                   .integer("SELECT count(*) FROM orders WHERE number = '" + arriving + "'"),
               1);

@@ -54,7 +54,7 @@ class NewOrderUpdateTest : public MonitorFixture {
         return groups;
     }
 
-    std::size_t newCount() { return context().newOrderNumbers().size(); }
+    std::size_t newCount() { return window().newOrderNumbers().size(); }
 
     std::string groupOf(const std::string& shop, std::size_t position) {
         return sim().shop(gbkToUtf8(shop))->orders[position].groupOrderId;

@@ -98,41 +98,25 @@ TEST(NewOrderNoticeText, CountsTheShopsBeyondFive) {
               "店1 1单：货\n店2 2单：货\n店3 3单：货\n店4 4单：货\n店5 5单：货\n另有2家店铺共13单");
 }
 
-class AnnounceNewOrdersTest : public ::testing::Test {
-  protected:
-    AnnounceNewOrdersTest() {
-        root_ = std::filesystem::temp_directory_path() /
-                ("veltrane-new-orders-" + std::to_string(::getpid()));
-        std::filesystem::remove_all(root_);
-        std::filesystem::create_directories(root_);
-        context.setPaths(prepareDataDirectory(root_.string()).paths);
-    }
-    ~AnnounceNewOrdersTest() override { std::filesystem::remove_all(root_); }
-
-    std::filesystem::path root_;
+TEST(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
     MemoryWindowState window;
-    FakeServices fakes;
-    AppContext context{window, fakes.services()};
     RecordingNotifier notifier;
-};
-
-TEST_F(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
-    const std::vector<OrderRecord> records{order("甲店", "1", "11[毛巾]"),
-                                           order("甲店", "2", "22[牙刷]"),
-                                           order("乙店", "3", "33[拖鞋]")};
-    const OrderRefs stored = refsOf(records);
-    EXPECT_EQ(announceNewOrders(context, notifier, true, {"1"}, stored, {"3"}), 1u);
-    EXPECT_EQ(context.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
+    const std::vector<OrderRecord> found{order("甲店", "2", "22[牙刷]")};
+    announceNewOrders(window, notifier, true, found);
+    EXPECT_EQ(window.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
     EXPECT_EQ(notifier.notices(),
               (std::vector<RecordingNotifier::Notice>{{"新增待成团订单", "甲店 1单：牙刷"}}));
 
     // Nothing new: the marks go, no notice.
-    EXPECT_EQ(announceNewOrders(context, notifier, true, {"1", "2", "3"}, stored, {}), 0u);
-    EXPECT_TRUE(context.newOrderNumbers().empty());
+    announceNewOrders(window, notifier, true, {});
+    EXPECT_TRUE(window.newOrderNumbers().empty());
     EXPECT_EQ(notifier.notices().size(), 1u);
 
-    EXPECT_EQ(announceNewOrders(context, notifier, false, {}, stored, {}), 3u);
-    EXPECT_EQ(context.newOrderNumbers().size(), 3u);  // still marked in the list
+    const std::vector<OrderRecord> three{order("甲店", "1", "11[毛巾]"),
+                                         order("甲店", "2", "22[牙刷]"),
+                                         order("乙店", "3", "33[拖鞋]")};
+    announceNewOrders(window, notifier, false, three);
+    EXPECT_EQ(window.newOrderNumbers().size(), 3u);  // still marked in the list
     EXPECT_EQ(notifier.notices().size(), 1u);
 }
 

@@ -224,7 +224,7 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(window().text(TextControl::kUpdateProblems), "");
     EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
-    EXPECT_TRUE(context().newOrderNumbers().empty()) << "no order was lost on the way";
+    EXPECT_TRUE(window().newOrderNumbers().empty()) << "no order was lost on the way";
 }
 
 TEST_F(OrderUpdateTest, ALoginThatRunsOutBeforeTheDetailsKeepsTheStoredOrdersAndAsksNoMore) {

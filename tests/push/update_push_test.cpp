@@ -1,6 +1,6 @@
 // Updates pushing what they found to the simulated robots: veltrane-tool update as a user runs
 // it (each run a new process's worth of state, so only the order journal carries what went
-// where) and the window's updates through the context's after-update hook.
+// where) and the window's updates through their follow-up.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -175,11 +175,10 @@ TEST_F(UpdatePushTest, TheWindowsUpdatePushesAndShowsARefusedRobotWithTheUpdates
     addFolderRobot("wrong-secret", sim().robotAddress("dingtalk"), "dingtalk",
                    "SECwrongwrongwrongwrongwrong1234");
     addOrder("goods-window", 30);
-    context().setAfterUpdate([this](const UpdateReport& report, std::stop_token stop) {
-        pushAfterUpdate(context(), report, stop,
-                        [this](const PushRunReport& run) { showPushProblem(window(), run); });
-    });
-    ASSERT_TRUE(startOrderUpdate(context()));
+    RobotPushFollowUp push(context(), {false, std::nullopt, [this](const PushRunReport& run) {
+                                           showPushProblem(window(), run);
+                                       }});
+    ASSERT_TRUE(startOrderUpdate(context(), &push));
     context().workers.joinAll();  // the update's worker, then the delivery's it started
     EXPECT_EQ(gbkToUtf8(window().text(TextControl::kUpdateProblems)),
               gbkToUtf8("推送失败: wrong-secret(310000 sign not match)"));

@@ -72,7 +72,7 @@ class HistoryCommandTest : public ::testing::Test {
         ASSERT_TRUE(opened);
         Journal& journal = *opened->journal;
         const auto record = [&](std::int64_t time, std::vector<JournalShop> shops) {
-            ASSERT_TRUE(journal.recordUpdate(JournalUpdate{time, std::move(shops), 180}));
+            ASSERT_TRUE(journal.recordUpdate(JournalUpdate{time, std::move(shops), 180, {}}));
         };
         record(hours(1),
                {{"店A",
@@ -84,6 +84,9 @@ class HistoryCommandTest : public ::testing::Test {
         record(hours(3),
                {{"店A", ShopListing::kComplete, 0, 0, {}},
                 {"=店B", ShopListing::kComplete, 1, 0, {placed("b1", hours(1), "101[苹果]")}}});
+        // Still listed at its deadline, gone after it: it ran out.
+        record(hours(25),
+               {{"=店B", ShopListing::kComplete, 1, 0, {placed("b1", hours(1), "101[苹果]")}}});
         record(hours(26), {{"=店B", ShopListing::kComplete, 0, 0, {}}});
     }
 

@@ -48,7 +48,7 @@ std::vector<PastOrder> pastOrders(const SimConfig& config, const SimShopSpec& sp
             const std::int64_t waits =
                 inTime ? kHour / 2 +
                              static_cast<std::int64_t>((draw >> 32) % ((groupHours - 1) * kHour))
-                       : groupHours * kHour;
+                       : groupHours * kHour + kHour;  // a group that ran out stays listed a while
             past.arrives = arrives;
             past.leaves = arrives + waits;
             orders.push_back(std::move(past));

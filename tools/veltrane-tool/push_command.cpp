@@ -1,21 +1,21 @@
-// veltrane-tool push [DATA_DIR]: sends what waits in the folder's delivery queue now, each
+// veltrane-tool push [DATA_DIR]: queues what the order journal says the robots are still owed
+// and does not wait yet (an update killed before it queued), then sends what waits in the
+// folder's delivery queue now, each
 // robot paced under its rate (push/push_delivery.h), and prints one tab-separated line per
 // robot that had messages: name, kind, "sent=N", "waiting=M", its result. Exits 0 when nothing
 // waits afterwards and no robot failed; 1 otherwise (the reasons on standard error), also when
 // another program was sending the same queue at that moment.
 #include <string>
 
-#include "core/data_directory.h"
+#include "config/settings_snapshot.h"
 #include "journal/journal_file.h"
 #include "monitor_folder.h"
-#include "net/service_addresses.h"
 #include "push/journal_ledger.h"
+#include "push/push_after_update.h"
 #include "push/push_clock.h"
 #include "push/push_delivery.h"
 #include "push_report.h"
-#include "text/charset.h"
 #include "tool_commands.h"
-#include "tool_data_folder.h"
 
 namespace veltrane::tool {
 
@@ -31,16 +31,21 @@ int runPushCommand(std::span<const std::string> args, std::ostream& out, std::os
     }
     const std::optional<std::string> folderArg =
         args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
-    const auto folder = resolveToolDataFolder(folderArg, false, err);
-    if (!folder) {
+    std::unique_ptr<MonitorFolder> data = MonitorFolder::open(folderArg, false, err);
+    if (!data) {
         return kExitFailure;
     }
-    const PushPaths paths = pushPathsIn(pathToGbk(*folder));
+    AppContext& context = data->context();
+    const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
+    const UpdatePushStart owed = queueOwedPushes(context, settings);
+    const bool queueFaults = owed.configured && writeEnqueueFaults(owed.queued, err);
+    const PushPaths paths = pushPathsIn(context.dataDirectory());
     SystemPushClock clock;
     // The order journal remembers what went where, for the updates that queue more.
-    JournalDeliveryLedger ledger(orderJournalPath(makeAppPaths(pathToGbk(*folder))));
+    JournalDeliveryLedger ledger(orderJournalPath(context.paths()));
     PushDeliveryOptions options;
-    options.caFile = loadServiceAddresses(paths.settings).caFile;
+    options.caFile = settings.addresses.caFile;
+    options.loginKey = settings.loginCacheKey;
     const PushRunReport report = deliverQueued(paths, clock, ledger, {}, options);
     if (report.busy || report.unreadable) {
         writePushFaults(report, err);
@@ -55,7 +60,7 @@ int runPushCommand(std::span<const std::string> args, std::ostream& out, std::os
             << "\tsent=" << robot.sent << "\twaiting=" << robot.waiting << "\t"
             << terminalField(result) << "\n";
     }
-    return writePushFaults(report, err) ? kExitFailure : kExitOk;
+    return writePushFaults(report, err) || queueFaults ? kExitFailure : kExitOk;
 }
 
 }  // namespace veltrane::tool

@@ -51,6 +51,8 @@ bool writeEnqueueFaults(const EnqueueReport& report, std::ostream& err) {
         err << "veltrane-tool: the robot settings cannot be read\n";
     } else if (report.queueFailed) {
         err << "veltrane-tool: the delivery queue cannot be read or written\n";
+    } else if (report.owedUnreadable) {
+        err << "veltrane-tool: the order journal cannot say what the robots are owed\n";
     } else if (report.unreadableRobots > 0) {
         err << "veltrane-tool: " << report.unreadableRobots
             << " robots cannot be read: add them again\n";

@@ -1,8 +1,9 @@
 // veltrane-tool update: one order update of every shop of a data folder, followed by the
-// order-list reload; prints "orders=N shown=S hidden=H new=W", W the new orders: numbers the
-// store did not hold before and the order journal has never seen (the store's rule alone when
-// the journal cannot be used). Exits 1, naming each failed shop on standard error, when a shop
-// could not be fetched or the store could not be written; and, with a line "journal: ..." on
+// order-list reload; prints "orders=N shown=S hidden=H new=W", W the new orders: those the
+// order journal announced (first stored with their record; the store's rule alone when the
+// journal cannot be used). Exits 1, naming each failed shop on standard error, when a shop
+// could not be fetched, its listing was cut off (nothing of it decided: "listing incomplete")
+// or the store could not be written; and, with a line "journal: ..." on
 // standard error, when the order journal could not record the update or a damaged one was
 // moved aside (the store is written either way). When robots are configured in the folder,
 // what the update found is then pushed to them (push/push_after_update.h) and the command
@@ -27,18 +28,17 @@ namespace {
 
 constexpr const char* kUsage = "update [DATA_DIR]";
 
-// Pushes the update to the robots and waits for the delivery; false when anything failed.
-bool pushToRobots(AppContext& context, const UpdateReport& report, std::ostream& err) {
-    PushRunReport delivered;
-    const UpdatePushStart push = pushAfterUpdate(
-        context, report, {}, [&delivered](const PushRunReport& run) { delivered = run; });
-    if (!push.configured) {
-        return true;
+// What the update's follow-up queued and sent to the robots; false when anything failed.
+bool pushFaultsWritten(AppContext& context, const RobotPushFollowUp& push, std::ostream& err,
+                       const PushRunReport& delivered) {
+    const UpdatePushResult queued = push.lastPush();
+    if (!queued.configured) {
+        return false;
     }
     context.workers.joinAll();
-    const bool queueFaults = writeEnqueueFaults(push.queued, err);
-    const bool runFaults = push.started && writePushFaults(delivered, err);
-    return !queueFaults && !runFaults;
+    const bool queueFaults = writeEnqueueFaults(queued.queued, err);
+    const bool runFaults = queued.started && writePushFaults(delivered, err);
+    return queueFaults || runFaults;
 }
 
 }  // namespace
@@ -49,19 +49,25 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     if (!data) {
         return exitCode;
     }
+    AppContext& context = data->context();
     const bool showProgress = &err == &std::cerr && ::isatty(STDERR_FILENO) == 1;
-    UpdateReport report;
-    UpdateProgressObserver observer;
+    UpdateRun run;
     if (showProgress) {
-        observer = [&err](const UpdateProgress& progress) {
+        run.observer = [&err](const UpdateProgress& progress) {
             err << "\r\x1b[K" << progress.shopsDone << "/" << progress.shopCount << " shops, "
                 << progress.orders << " orders" << std::flush;
         };
     }
-    runOrderUpdate(data->context(), {}, &report, observer);
+    // The robots' push is queued within the update and sent on a worker, waited for below.
+    PushRunReport delivered;
+    RobotPushFollowUp push(context, {false, std::nullopt,
+                                     [&delivered](const PushRunReport& run) { delivered = run; }});
+    run.followUp = &push;
+    const UpdateResult result = runOrderUpdate(context, run).value_or(UpdateResult{});
     if (showProgress) {
         err << "\r\x1b[K" << std::flush;
     }
+    const UpdateReport& report = result.report;
     const int notices = data->reportNotices(err);
     for (const ShopFailure& failure : report.failedShops) {
         err << "failed: " << terminalField(failure.shopName) << " ("
@@ -72,15 +78,16 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
         err << "journal: " << terminalField(*report.journalProblem) << "\n";
     }
     if (notices > 0 && report.writeFailed) {
+        context.workers.joinAll();
         return kExitFailure;  // the store could not be opened or written
     }
-    const int total = data->context().orderTotal.load();
+    const int total = context.orderTotal.load();
     const int shown = data->window().orderRowCount();
     out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
-        << " new=" << data->context().newOrderNumbers().size() << "\n"
+        << " new=" << result.newOrders.size() << "\n"
         << std::flush;
-    const bool pushed = pushToRobots(data->context(), report, err);
-    return report.ok() && notices == 0 && pushed ? kExitOk : kExitFailure;
+    const bool pushFaults = pushFaultsWritten(context, push, err, delivered);
+    return report.ok() && notices == 0 && !pushFaults ? kExitOk : kExitFailure;
 }
 
 }  // namespace veltrane::tool

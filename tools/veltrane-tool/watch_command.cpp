@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/service_notify.h"
 #include "monitor_folder.h"
@@ -61,26 +62,38 @@ std::string deferredText(const PushRunReport& run) {
 // stops that thread first (one delivery run per queue at a time), and so does the loop's stop.
 class RobotPushHooks final : public WatchHooks {
   public:
-    AfterUpdateOutcome afterUpdate(AppContext& context, const UpdateReport& report,
-                                   std::stop_token stop) override {
-        background_ = {};  // stopped and joined
-        const UpdatePushResult push =
-            pushAfterUpdateAndWait(context, report, stop, kCycleSendingTime);
+    explicit RobotPushHooks(AppContext& context)
+        : context_(context), push_(context, {true, kCycleSendingTime, {}}) {}
+
+    std::vector<std::string> pushRecipients(const SettingsSnapshot& settings) override {
+        return push_.pushRecipients(settings);
+    }
+
+    void followUpdate(const UpdateResult& result, std::stop_token stop) override {
+        background_ = {};  // stopped and joined: one delivery run per queue at a time
+        push_.followUpdate(result, stop);
+        const UpdatePushResult push = push_.lastPush();
+        outcome_ = {};
         if (!push.configured) {
-            return {};
+            return;
         }
         std::string problem = pushProblemText(push.delivered);
         if (!push.queued.ok() && problem.empty()) {
             problem = "推送失败: 机器人设置或推送队列无法读取或写入";
         }
         const std::string deferred = deferredText(push.delivered);
-        if (!deferred.empty()) {
-            background_ = sendWaitingPush(context, report, std::move(stop));
+        if (!deferred.empty() && !stop.stop_requested() && result.report.settings) {
+            background_ = sendWaitingPush(context_, *result.report.settings, std::move(stop));
         }
-        return AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
+        outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
     }
 
+    AfterUpdateOutcome takeOutcome() override { return std::exchange(outcome_, {}); }
+
   private:
+    AppContext& context_;
+    RobotPushFollowUp push_;
+    AfterUpdateOutcome outcome_;
     std::jthread background_;
 };
 
@@ -139,11 +152,11 @@ int runWatchCommand(std::span<const std::string> args, std::ostream&, std::ostre
     }
     const std::optional<std::string> folderArg =
         args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
-    RobotPushHooks hooks;
     std::unique_ptr<MonitorFolder> folder = MonitorFolder::open(folderArg, true, err);
     if (!folder) {
         return kExitFailure;
     }
+    RobotPushHooks hooks(folder->context());
     const ServiceNotifier service = ServiceNotifier::fromEnvironment();
     WatchLog logBuffer(err, service);
     std::ostream log(&logBuffer);

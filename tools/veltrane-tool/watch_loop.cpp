@@ -31,7 +31,13 @@ std::vector<std::string> expiredShops(const WindowState& window) {
 
 }  // namespace
 
-AfterUpdateOutcome WatchHooks::afterUpdate(AppContext&, const UpdateReport&, std::stop_token) {
+std::vector<std::string> WatchHooks::pushRecipients(const SettingsSnapshot&) {
+    return {};
+}
+
+void WatchHooks::followUpdate(const UpdateResult&, std::stop_token) {}
+
+AfterUpdateOutcome WatchHooks::takeOutcome() {
     return {};
 }
 
@@ -65,21 +71,19 @@ void WatchLoop::run(std::stop_token stop) {
 void WatchLoop::updateCycle(std::stop_token stop) {
     AppContext& context = folder_.context();
     loadSettings(context);
-    reloadShopList(context);
-    UpdateReport report;
-    runOrderUpdate(context, stop, &report);
-    if (stop.stop_requested()) {
-        return;  // the process is ending; the store is whole (as before, or as this run wrote it)
+    std::optional<UpdateResult> result = runOrderUpdate(context, UpdateRun{stop, {}, &hooks_});
+    if (!result || (!result->decided && !result->report.writeFailed)) {
+        return;  // stopped before it decided: the store is as it was
     }
     UpdateCycleOutcome cycle;
-    cycle.shops = folder_.window().shopRowCount();
+    cycle.shops = static_cast<int>(result->shops.size());
     cycle.orders = context.orderTotal.load();
-    cycle.newOrders = report.writeFailed ? 0 : context.newOrderNumbers().size();
+    cycle.newOrders = result->newOrders.size();
     cycle.notices = folder_.takeNotices();
-    AfterUpdateOutcome after = hooks_.afterUpdate(context, report, stop);
+    AfterUpdateOutcome after = hooks_.takeOutcome();
     cycle.afterUpdateProblem = std::move(after.problem);
     cycle.afterUpdateDeferred = std::move(after.deferred);
-    cycle.report = std::move(report);
+    cycle.report = std::move(result->report);
     writeLine(updateCycleLine(cycle));
 }
 

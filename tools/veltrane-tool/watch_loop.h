@@ -1,7 +1,9 @@
 // The watcher's work: an order update at start and then every 更新间隔 minutes, an online
 // check of the logins every five minutes, one log line per cycle (watch_report.h), until a
-// stop is requested. The settings and the shop list are read again before every update, so
-// a changed 更新间隔 sets the wait after that update, and shops added meanwhile are included.
+// stop is requested. The settings and the shop list are read again by every update, so a
+// changed 更新间隔 sets the wait after that update, and shops added meanwhile are included. An
+// update that a stop reaches after it wrote the store still records its decision and queues
+// its pushes (orders/order_update.h), and its line is written.
 // The update waits for another process's update of the folder to end (the window's, the
 // tool's: orders/folder_update_lock.h) and is stopped through the loop's stop token, leaving
 // the store as it was. Cycles run one after another on the loop's thread; the time between
@@ -13,8 +15,10 @@
 #include <stop_token>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "monitor_folder.h"
+#include "orders/update_follow_up.h"
 #include "orders/update_report.h"
 
 namespace veltrane::tool {
@@ -26,21 +30,20 @@ struct AfterUpdateOutcome {
     std::string deferred;
 };
 
-// What the watcher does after each update besides logging it: the single place where work
-// that follows an update (team-chat robot pushes) plugs in. The default does nothing.
-class WatchHooks {
+// What the watcher does after each update besides logging it: the update's follow-up
+// (orders/update_follow_up.h), the single place where work that follows an update (team-chat
+// robot pushes) plugs in. The default does nothing.
+class WatchHooks : public UpdateFollowUp {
   public:
-    virtual ~WatchHooks() = default;
-
-    // Called on the loop's thread after every update that ran to its end (not after one a stop
-    // cut short, whether or not it had written the store), once the store has been written
-    // (or has failed: see report.writeFailed) and the order list reloaded;
-    // the context's newOrderNumbers() are that update's new orders. The cycle's line is
-    // written when it returns and reports its outcome, so the hook does its work before
-    // returning, within a bound of its own (about a minute), and ends within a few seconds
-    // of a request on `stop`.
-    virtual AfterUpdateOutcome afterUpdate(AppContext& context, const UpdateReport& report,
-                                           std::stop_token stop);
+    std::vector<std::string> pushRecipients(const SettingsSnapshot& settings) override;
+    // Called on the loop's thread within the update, once the store has been written (or has
+    // failed: see report.writeFailed) and the order list reloaded, also when a stop arrived
+    // meanwhile. The cycle's line is written when the update returns and reports its outcome
+    // (takeOutcome), so the hook does its work before returning, within a bound of its own
+    // (about a minute), and ends within a few seconds of a request on `stop`.
+    void followUpdate(const UpdateResult& result, std::stop_token stop) override;
+    // What the last followUpdate tells the cycle's line.
+    virtual AfterUpdateOutcome takeOutcome();
 };
 
 // The wait after an update: 更新间隔 (whole minutes, read as the window reads it), at least a

@@ -1,0 +1,216 @@
+#include "orders/update_decision.h"
+
+#include <unordered_set>
+#include <utility>
+
+#include "orders/new_orders.h"
+#include "orders/order_store_file.h"
+#include "orders/order_time_left.h"
+#include "orders/stored_text.h"
+#include "orders/time_left.h"
+#include "orders/update_journal.h"
+
+namespace veltrane {
+
+namespace {
+
+std::size_t recordCount(const std::vector<UpdatedShop>& shops) {
+    std::size_t count = 0;
+    for (const UpdatedShop& shop : shops) {
+        count += shop.records.size();
+    }
+    return count;
+}
+
+// The stored records of a shop, by its stored name.
+const std::vector<std::size_t>* storedOfShop(const StoredOrders& stored, const std::string& name) {
+    const auto it = stored.byShop.find(storedFieldText(1, name));
+    return it != stored.byShop.end() ? &it->second : nullptr;
+}
+
+// A shop whose listing failed carries its stored orders over; a listing cut off keeps those
+// it did not reach. Both are carried over, never new by the store's rule.
+void carryStored(const StoredOrders& stored, const std::string& shopName, UpdatedShop& shop,
+                 std::unordered_set<std::string>& carriedOver) {
+    const std::vector<std::size_t>* indexes = storedOfShop(stored, shopName);
+    if (indexes == nullptr) {
+        return;
+    }
+    std::unordered_set<std::string_view> reached;
+    for (const OrderRecord& record : shop.records) {
+        reached.insert(record.orderSn);
+    }
+    for (const std::size_t index : *indexes) {
+        const OrderRecord& record = stored.records[index];
+        if (!reached.contains(record.orderSn)) {
+            carriedOver.insert(record.orderSn);
+            shop.records.push_back(record);
+        }
+    }
+}
+
+std::vector<UpdatedShop> mergeShops(const std::vector<ShopToFetch>& shops,
+                                    std::vector<ShopFetch>& fetched, const StoredOrders& stored,
+                                    UpdateReport& report,
+                                    std::unordered_set<std::string>& carriedOver) {
+    std::vector<UpdatedShop> merged;
+    merged.reserve(shops.size());
+    for (std::size_t i = 0; i < shops.size(); ++i) {
+        ShopFetch& fetch = fetched[i];
+        if (fetch.failure) {
+            report.failedShops.push_back(*fetch.failure);
+        }
+        UpdatedShop& shop = merged.emplace_back(
+            UpdatedShop{shops[i].name, fetch.listing, std::move(fetch.listed), {}});
+        if (!fetch.keepStored) {
+            shop.records = std::move(fetch.records);
+        }
+        if (fetch.keepStored || fetch.listing == ShopListing::kCutOff) {
+            carryStored(stored, shops[i].name, shop, carriedOver);
+        }
+    }
+    return merged;
+}
+
+// The store span: the shops' records, in shop-list order, replace the old ones, written record
+// by record. previousOrderCount takes the count before (the new-order sound).
+bool replaceStoredOrders(AppContext& context, const std::vector<UpdatedShop>& shops) {
+    OrderStoreFile store(&context.locks.orderStore);
+    if (!store.open(context.orderStorePath())) {
+        return false;
+    }
+    const int before = store.count();
+    if (!store.startReplacing(static_cast<int>(recordCount(shops)))) {
+        return false;
+    }
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            store.append(record);
+        }
+    }
+    if (!store.finishReplacing()) {
+        return false;
+    }
+    context.previousOrderCount.store(before);
+    return true;
+}
+
+// Whose login the update found refused, and whose listing went through.
+void sortShopLogins(const std::vector<UpdatedShop>& shops, const UpdateReport& report,
+                    UpdateResult& result) {
+    std::unordered_set<std::string> failed;
+    for (const ShopFailure& failure : report.failedShops) {
+        failed.insert(failure.shopName);
+        if (failure.kind == ShopFailureKind::kLogin) {
+            result.expiredShops.push_back(failure.shopName);
+        }
+    }
+    for (const UpdatedShop& shop : shops) {
+        if (!failed.contains(shop.name)) {
+            result.validShops.push_back(shop.name);
+        }
+    }
+}
+
+void collectRunningOut(const std::vector<UpdatedShop>& shops, const SettingsSnapshot& settings,
+                       UpdateResult& result) {
+    const GroupTimeLimits limits = timeLimitsOf(settings.alerts);
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            if (!record.orderSn.empty() && timeLeftOf(record.time, result.time, limits).warn) {
+                result.runningOut.push_back(record);
+            }
+        }
+    }
+}
+
+// The records of `numbers`, in store order, each once.
+std::vector<OrderRecord> recordsNamed(const std::vector<UpdatedShop>& shops,
+                                      const std::unordered_set<std::string>& numbers) {
+    std::vector<OrderRecord> found;
+    std::unordered_set<std::string_view> taken;
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            if (numbers.contains(record.orderSn) && taken.insert(record.orderSn).second) {
+                found.push_back(record);
+            }
+        }
+    }
+    return found;
+}
+
+OwedPushes owedPushesOf(const std::vector<std::string>& robots, const UpdateResult& result) {
+    OwedPushes pushes{robots, {}, result.expiredShops, result.validShops};
+    pushes.runningOut.reserve(result.runningOut.size());
+    for (const OrderRecord& record : result.runningOut) {
+        pushes.runningOut.push_back(record.orderSn);
+    }
+    return pushes;
+}
+
+// Records the update in the journal, with what it owes the robots; the journal's new orders,
+// or the store's rule when the journal cannot say.
+void recordDecision(AppContext& context, const SettingsSnapshot& settings,
+                    const std::vector<std::string>& robots, const std::vector<UpdatedShop>& shops,
+                    const std::unordered_set<std::string>& numbersBefore,
+                    const std::unordered_set<std::string>& carriedOver, UpdateResult& result) {
+    JournalUpdate update = journalUpdateOf(result.time, shops, settings.alerts.groupHours,
+                                           settings.feature, settings.historyDays, numbersBefore);
+    update.pushes = owedPushesOf(robots, result);
+    JournalOutcome journal = recordInJournal(context, update);
+    result.report.journalProblem = std::move(journal.problem);
+    if (journal.newNumbers) {
+        result.pushesInJournal = true;
+        const std::unordered_set<std::string> numbers(journal.newNumbers->begin(),
+                                                      journal.newNumbers->end());
+        result.newOrders = recordsNamed(shops, numbers);
+        return;
+    }
+    OrderRefs all;
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            all.push_back(&record);
+        }
+    }
+    for (const OrderRecord* record : findNewOrders(numbersBefore, all, carriedOver)) {
+        result.newOrders.push_back(*record);
+    }
+}
+
+}  // namespace
+
+UpdateResult decideUpdate(AppContext& context, const SettingsSnapshot& settings,
+                          const std::vector<std::string>& robots,
+                          const std::vector<ShopToFetch>& shops, std::vector<ShopFetch> fetched,
+                          StoredOrders stored) {
+    UpdateResult result;
+    result.report.settings = settings;
+    for (const ShopToFetch& shop : shops) {
+        result.shops.push_back(shop.name);
+    }
+    std::unordered_set<std::string> carriedOver;
+    const std::vector<UpdatedShop> merged =
+        mergeShops(shops, fetched, stored, result.report, carriedOver);
+    fetched = {};
+    std::unordered_set<std::string> numbersBefore;
+    numbersBefore.reserve(stored.byOrderSn.size());
+    for (const auto& [number, index] : stored.byOrderSn) {
+        numbersBefore.emplace(number);
+    }
+    result.ordersBefore = static_cast<int>(stored.records.size());
+    stored = {};
+    if (!replaceStoredOrders(context, merged)) {
+        result.report.writeFailed = true;
+        context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
+        return result;
+    }
+    result.ordersAfter = static_cast<int>(recordCount(merged));
+    result.time = context.clock.unixTime();
+    sortShopLogins(merged, result.report, result);
+    collectRunningOut(merged, settings, result);
+    recordDecision(context, settings, robots, merged, numbersBefore, carriedOver, result);
+    result.decided = true;
+    return result;
+}
+
+}  // namespace veltrane
