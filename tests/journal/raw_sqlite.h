@@ -7,7 +7,9 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "text/charset.h"
 
@@ -49,6 +51,25 @@ class RawSqlite {
     std::int64_t integer(const std::string& sql) {
         const std::string value = text(sql);
         return value.empty() ? 0 : std::stoll(value);
+    }
+
+    // Every row, each column as text (nothing for NULL).
+    std::vector<std::vector<std::optional<std::string>>> rows(const std::string& sql) {
+        sqlite3_stmt* statement = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr), SQLITE_OK)
+            << sql << ": " << sqlite3_errmsg(db_);
+        std::vector<std::vector<std::optional<std::string>>> result;
+        while (statement != nullptr && sqlite3_step(statement) == SQLITE_ROW) {
+            auto& row = result.emplace_back();
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const auto* bytes = sqlite3_column_text(statement, column);
+                row.push_back(bytes != nullptr
+                                  ? std::optional<std::string>(reinterpret_cast<const char*>(bytes))
+                                  : std::nullopt);
+            }
+        }
+        sqlite3_finalize(statement);
+        return result;
     }
 
   private:

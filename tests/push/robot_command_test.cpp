@@ -1,13 +1,8 @@
 // veltrane-tool robot and push against the simulated robots, as a user runs them: a pasted
 // address, the platform's own answer, exit codes, and no key or secret in anything printed or
 // written in the clear.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -15,6 +10,7 @@
 #include "push/push_enqueue.h"
 #include "robot_fixture.h"
 #include "text/charset.h"
+#include "tool_process.h"
 #include "tool_run.h"
 
 namespace veltrane {
@@ -51,36 +47,10 @@ class RobotCommandTest : public testing::RobotFixture {
 
     // veltrane-tool as its own process, `input` on its standard input.
     ToolRun toolWithInput(std::vector<std::string> args, const std::string& input) {
-        args.insert(args.begin(), VELTRANE_TOOL_PROGRAM);
-        args.insert(args.begin() + 2, {"--data-dir", folder.folder().string()});
-        const std::filesystem::path in = folder.folder() / "input";
-        const std::filesystem::path out = folder.folder() / "out";
-        const std::filesystem::path errors = folder.folder() / "err";
-        std::ofstream(in, std::ios::binary) << input;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, in.c_str(), O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                         0600);
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        pid_t pid = -1;
-        int status = -1;
-        if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) == 0) {
-            ::waitpid(pid, &status, 0);
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        const auto read = [](const std::filesystem::path& path) {
-            std::ifstream file(path, std::ios::binary);
-            return std::string(std::istreambuf_iterator<char>(file), {});
-        };
-        ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read(out), read(errors)};
-        std::filesystem::remove(in);
+        args.insert(args.begin() + 1, {"--data-dir", folder.folder().string()});
+        testing::ToolProcess process(VELTRANE_TOOL_PROGRAM, args, folder.folder(), input);
+        process.wait();
+        ToolRun run{process.exitCode(), process.out(), process.err()};
         printed += run.out + run.err;
         return run;
     }
