@@ -11,8 +11,10 @@
 //     new, and is announced (orders.announced_at) in the same transaction, whatever numbers
 //     were seen before without a record and whatever the shop's listing decided. An order that
 //     comes back (after an outage, an expired login, a re-login, or after it was judged gone)
-//     is not new again. A journal that holds no update yet (new, or one that replaced a damaged
-//     file) takes the orders the store already held (`storedBefore`) as told, not new.
+//     is not new again. An order the store held but the journal never heard of (an update
+//     killed before its journal's commit) is announced even when it leaves the store now. A journal
+//     that holds no update yet (new, or one that replaced a damaged file) takes the orders the
+//     store already held (`storedBefore`) as told, not new.
 //   - Only a complete listing judges (ShopListing::kComplete, kDetailsFailed): an order of the
 //     shop that was waiting and is not in it has left. It ran out when a listing held it at or
 //     after its deadline (order time + 成团时限); it left in time when the update that no longer
@@ -89,6 +91,10 @@ struct JournalOrder {
     std::optional<std::int64_t> deadline;   // orderTime + 成团时限; nothing when unknown
     bool stored = false;                    // the store holds its record after this update
     bool storedBefore = false;              // the store held its record before this update
+    // The store held it before and no longer does (the back office called it gone, its shop's
+    // login was refused, a complete listing left it out): never taken as listed, only
+    // announced when it never was, and remembered as left, outcome unknown, when unknown.
+    bool dropped = false;
 };
 
 struct JournalShop {

@@ -42,6 +42,16 @@ const std::string kReturnOrder =
     "wait = NULL, last_seen = ?8, " + kDetailsSet + " WHERE number = ?1";
 const std::string kFillDetails = std::string("UPDATE orders SET ") + kDetailsSet + " WHERE id = ?1";
 constexpr const char* kAnnounce = "UPDATE orders SET announced_at = ?2 WHERE id = ?1";
+// An order only ever seen in the store, gone from it now. After a judging listing (?10) it
+// left: in time when that is before its deadline, otherwise nobody knows; after one that
+// decides nothing it waits.
+constexpr const char* kInsertDropped =
+    "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, deadline, "
+    "first_seen, seen_day, last_seen, left_at, left_day, outcome, wait) "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8, CASE WHEN ?10 THEN ?8 END, "
+    "CASE WHEN ?10 THEN ?9 END, "
+    "CASE WHEN NOT ?10 THEN 0 WHEN ?8 < ?7 THEN 1 ELSE 3 END, "
+    "CASE WHEN ?10 AND ?8 < ?7 THEN ?8 - ?6 END) ON CONFLICT(number) DO NOTHING";
 // ?2 the update's time, ?3 the shop's previous complete listing, ?4 the update's day. Ran out
 // needs a listing at or after the deadline; left in time needs the update before it.
 constexpr const char* kLeaveOrder =
@@ -144,6 +154,12 @@ class ShopWriter {
         }
         for (const JournalOrder& order : shop.orders) {
             const std::string number = gbkToUtf8(order.number);
+            if (order.dropped) {
+                if (JournalStatus failure = rememberDropped(order, number, shopId, judges)) {
+                    return failure;
+                }
+                continue;
+            }
             const auto known = waiting.find(number);
             JournalResult<OrderRow> row = OrderRow{};
             if (known == waiting.end()) {
@@ -171,6 +187,31 @@ class ShopWriter {
             }
         }
         return judges ? judgeGone(waiting, shopId) : std::nullopt;
+    }
+
+    // A dropped order: known ones stay as they are (a judging listing judges them below),
+    // unknown ones are remembered (kInsertDropped); either is announced when it never was.
+    JournalStatus rememberDropped(const JournalOrder& order, const std::string& number,
+                                  std::int64_t shopId, bool judges) {
+        SqlStatement& insert = db_.cached(kInsertDropped);
+        insert.bind(1, number)
+            .bind(2, shopId)
+            .bind(8, time_)
+            .bind(9, chinaDay(time_))
+            .bind(10, std::int64_t{judges ? 1 : 0});
+        JournalStatus failure = bindDetails(db_, insert, order);
+        if (!failure) {
+            failure = journalStatusOf(insert.run());
+        }
+        if (failure) {
+            return failure;
+        }
+        const JournalResult<OrderRow> row = knownOrder(number);
+        if (!row) {
+            return row.failure();
+        }
+        WaitingOrder unused;
+        return announceIfFirstStored(order, row.value(), unused);
     }
 
     JournalStatus announceIfFirstStored(const JournalOrder& order, const OrderRow& row,

@@ -61,7 +61,7 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopToFetch>& shops,
             report.failedShops.push_back(*fetch.failure);
         }
         UpdatedShop& shop = merged.emplace_back(
-            UpdatedShop{shops[i].name, fetch.listing, std::move(fetch.listed), {}});
+            UpdatedShop{shops[i].name, fetch.listing, std::move(fetch.listed), {}, {}});
         if (!fetch.keepStored) {
             shop.records = std::move(fetch.records);
         }
@@ -70,6 +70,29 @@ std::vector<UpdatedShop> mergeShops(const std::vector<ShopToFetch>& shops,
         }
     }
     return merged;
+}
+
+// Each shop's records the store held before and no longer holds (by the stored shop name; an
+// order that moved to another shop is held there).
+void noteDropped(const StoredOrders& stored, std::vector<UpdatedShop>& shops) {
+    std::unordered_set<std::string_view> kept;
+    for (const UpdatedShop& shop : shops) {
+        for (const OrderRecord& record : shop.records) {
+            kept.insert(record.orderSn);
+        }
+    }
+    for (UpdatedShop& shop : shops) {
+        const std::vector<std::size_t>* indexes = storedOfShop(stored, shop.name);
+        if (indexes == nullptr) {
+            continue;
+        }
+        for (const std::size_t index : *indexes) {
+            const OrderRecord& record = stored.records[index];
+            if (!record.orderSn.empty() && !kept.contains(record.orderSn)) {
+                shop.dropped.push_back(record);
+            }
+        }
+    }
 }
 
 // The store span: the shops' records, in shop-list order, replace the old ones, written record
@@ -124,17 +147,23 @@ void collectRunningOut(const std::vector<UpdatedShop>& shops, const SettingsSnap
     }
 }
 
-// The records of `numbers`, in store order, each once.
+// The records of `numbers`, in store order (then those that left the store), each once.
 std::vector<OrderRecord> recordsNamed(const std::vector<UpdatedShop>& shops,
                                       const std::unordered_set<std::string>& numbers) {
     std::vector<OrderRecord> found;
     std::unordered_set<std::string_view> taken;
-    for (const UpdatedShop& shop : shops) {
-        for (const OrderRecord& record : shop.records) {
+    const auto take = [&](const std::vector<OrderRecord>& records) {
+        for (const OrderRecord& record : records) {
             if (numbers.contains(record.orderSn) && taken.insert(record.orderSn).second) {
                 found.push_back(record);
             }
         }
+    };
+    for (const UpdatedShop& shop : shops) {
+        take(shop.records);
+    }
+    for (const UpdatedShop& shop : shops) {
+        take(shop.dropped);
     }
     return found;
 }
@@ -189,8 +218,9 @@ UpdateResult decideUpdate(AppContext& context, const SettingsSnapshot& settings,
         result.shops.push_back(shop.name);
     }
     std::unordered_set<std::string> carriedOver;
-    const std::vector<UpdatedShop> merged =
+    std::vector<UpdatedShop> merged =
         mergeShops(shops, fetched, stored, result.report, carriedOver);
+    noteDropped(stored, merged);
     fetched = {};
     std::unordered_set<std::string> numbersBefore;
     numbersBefore.reserve(stored.byOrderSn.size());

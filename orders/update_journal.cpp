@@ -33,6 +33,11 @@ std::vector<JournalOrder> journalOrdersOf(const UpdatedShop& shop, int groupHour
         order.storedBefore = numbersBefore.contains(order.number);
         orders.push_back(std::move(order));
     };
+    for (const OrderRecord& record : shop.dropped) {
+        JournalOrder order = journalOrderOf(record, groupHours);
+        order.dropped = true;
+        add(std::move(order));
+    }
     if (!judgesOrders(shop.listing)) {
         for (const OrderRecord& record : shop.records) {
             add(journalOrderOf(record, groupHours));

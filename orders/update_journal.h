@@ -32,6 +32,8 @@ struct UpdatedShop {
     std::vector<std::string> listed;
     // The shop's records as the store now holds them (fetched, kept or carried over).
     std::vector<OrderRecord> records;
+    // The shop's records the store held before and no longer holds.
+    std::vector<OrderRecord> dropped;
 };
 
 struct JournalOutcome {

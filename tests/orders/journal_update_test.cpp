@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "journal/journal_file.h"
@@ -86,6 +87,46 @@ TEST_F(JournalUpdateTest, OrdersThatComeBackAfterAnOutageOrAnExpiredLoginAreNotN
         EXPECT_EQ(noticeCount(), noticesBefore + 1);
         ASSERT_TRUE(sim().removeOrder(sim().shop(gbkToUtf8("甲店"))->orders.back().orderSn));
     }
+}
+
+TEST_F(JournalUpdateTest, AnOrderIsNewWhenItsRecordIsFirstStoredWhateverWasSeenBefore) {
+    update();
+    // A new order whose detail fails (with every other one): listed, not stored, not new.
+    const std::string arriving = sim().addOrders(gbkToUtf8("甲店"), 1)[0].orderSn;
+    sim().setFault(SimEndpoint::OrderDetail, {.status = 503, .times = 6});
+    update();
+    EXPECT_EQ(storedOrders().size(), 5u);
+    EXPECT_EQ(newCount(), 0u);
+    // Its detail read: stored, and new now.
+    update();
+    EXPECT_EQ(storedOrders().size(), 6u);
+    EXPECT_EQ(window().newOrderNumbers(), std::unordered_set<std::string>{arriving});
+
+    // An update killed between its store write and its journal's commit: the store holds an
+    // order the journal never heard of. The next update announces it.
+    const std::string unrecorded = sim().addOrders(gbkToUtf8("乙店"), 1)[0].orderSn;
+    std::vector<OrderRecord> killedWrite = storedOrders();
+    OrderRecord record = killedWrite.back();
+    record.orderSn = unrecorded;
+    record.shopName = "乙店";
+    killedWrite.push_back(record);
+    writeStore(killedWrite);
+    update();
+    EXPECT_EQ(window().newOrderNumbers(), std::unordered_set<std::string>{unrecorded});
+    update();
+    EXPECT_EQ(newCount(), 0u);
+}
+
+TEST_F(JournalUpdateTest, AnOrderTheBackOfficeCallsGoneLeavesTheJournalAsItLeavesTheStore) {
+    update();
+    const std::string gone = sim().shop(gbkToUtf8("甲店"))->orders[0].orderSn;
+    ASSERT_TRUE(sim().setDescribable(gone, false));  // still listed
+    EXPECT_TRUE(update().ok());
+    EXPECT_EQ(storedOrders().size(), 4u);
+    EXPECT_EQ(RawSqlite(journalPath())
+                  .integer("SELECT count(*) FROM orders WHERE left_at IS NOT NULL AND number = '" +
+                           gone + "'"),
+              1);
 }
 
 TEST_F(JournalUpdateTest, ADamagedJournalIsMovedAsideAndTheUpdateGoesOn) {

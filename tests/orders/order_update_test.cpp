@@ -267,19 +267,45 @@ TEST_F(OrderUpdateTest, AnOrderWhoseDetailFailedIsKeptOnlyWhenStored) {
     EXPECT_EQ(report.failedShops.size(), 1u);
 }
 
-TEST_F(OrderUpdateTest, PagingStopsAtItsBoundWhenTheTotalIsNeverReached) {
+TEST_F(OrderUpdateTest, AListingCutOffAtThePageBoundIsNamedAndDecidesNothing) {
     startSim({shopSpec("甲店", 2)});
     registerShop("甲店");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    // An order the store holds that a cut-off listing never reaches.
+    std::vector<OrderRecord> records = storedOrders();
+    OrderRecord unreached = records[0];
+    unreached.orderSn = "240610-999999999999999";
+    records.push_back(unreached);
+    writeStore(records);
+    const std::string arrived = sim().addOrders(gbkToUtf8("甲店"), 1)[0].orderSn;
     sim::SimFault endless;
     endless.endlessTotal = true;
     sim().setFault(SimEndpoint::OrderList, endless);
-    sim().clearRequests();
+    const std::int64_t pagesBefore = sim().visits(SimEndpoint::OrderList);
+
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+
+    EXPECT_EQ(sim().visits(SimEndpoint::OrderList) - pagesBefore, kMaxListPages);
+    ASSERT_EQ(report.failedShops.size(), 1u);
+    EXPECT_EQ(report.failedShops[0].kind, ShopFailureKind::kCutOff);
+    // The made-up orders of the filler pages have no details; the real ones are stored, the
+    // one it did not reach is kept, and the order that arrived is new all the same.
+    EXPECT_EQ(storedOrders().size(), 4u);
+    EXPECT_TRUE(window().newOrderNumbers().contains(arrived));
+    EXPECT_NE(window().text(TextControl::kUpdateProblems).find("列表不完整"), std::string::npos);
+}
+
+TEST_F(OrderUpdateTest, TheUpdateTakesTheShopListFromTheRegistryNotTheWindow) {
+    startSim({shopSpec("甲店", 2), shopSpec("乙店", 3)});
+    registerShop("甲店");
+    const std::vector<ShopRow> before = window().shopRows();
+    // Another process adds a shop: this window's list is out of date.
+    registerShop("乙店");
+    window().setShopRows(before);
 
     ASSERT_TRUE(runOrderUpdate(context()));
-
-    EXPECT_EQ(sim().visits(SimEndpoint::OrderList), kMaxListPages);
-    // The made-up orders of the filler pages have no details; the two real ones are stored.
-    EXPECT_EQ(storedOrders().size(), 2u);
+    EXPECT_EQ(storedOrders().size(), 5u);
 }
 
 TEST_F(OrderUpdateTest, EveryRequestOfAShopCarriesItsLogin) {

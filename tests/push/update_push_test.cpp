@@ -4,13 +4,19 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <optional>
+#include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "journal/journal_file.h"
 #include "orders/order_update.h"
 #include "push/push_after_update.h"
 #include "push/push_paths.h"
 #include "push/robot_admin.h"
+#include "tests/core/eventually.h"
+#include "tests/journal/raw_sqlite.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
 #include "tool_run.h"
@@ -18,6 +24,7 @@
 namespace veltrane {
 namespace {
 
+using testing::RawSqlite;
 using testing::ToolRun;
 
 constexpr const char* kShop = "甲店";
@@ -168,6 +175,60 @@ TEST_F(UpdatePushTest, ARefusedRobotFailsTheToolWhileTheStoreIsWrittenAndNoSecre
     }
     EXPECT_EQ(printed.find("SECwrongwrongwrongwrongwrong1234"), std::string::npos);
     EXPECT_EQ(printed.find('<'), std::string::npos);
+}
+
+TEST_F(UpdatePushTest, AStopAfterTheStoreIsWrittenStillOwesAndQueuesTheUpdatesPushes) {
+    startWithRobots();
+    ASSERT_EQ(update().exitCode, 0) << printed;  // the journal is there
+    addOrder("goods-stopped", 30);
+    RobotPushFollowUp push(context(), {true, std::nullopt, {}});
+    std::stop_source stop;
+    std::optional<UpdateResult> result;
+    {
+        // The journal held by another writer: the update waits for it with its store written.
+        RawSqlite other(orderJournalPath(paths()));
+        other.exec("BEGIN IMMEDIATE;");
+        std::thread updating([&] {
+            result = runOrderUpdate(context(), UpdateRun{stop.get_token(), {}, &push});
+        });
+        EXPECT_TRUE(testing::eventually([&] { return storedOrders().size() == 1; }));
+        stop.request_stop();  // a SIGTERM to the watcher
+        other.exec("ROLLBACK;");
+        updating.join();
+    }
+    ASSERT_TRUE(result && result->decided);
+    EXPECT_FALSE(result->report.journalProblem);
+    EXPECT_EQ(result->newOrders.size(), 1u);
+    // The stop ended the sending, not the queueing: the next run sends what waits, once.
+    EXPECT_EQ(testing::runToolCommand({"push", paths().dataDirectory}).exitCode, 0);
+    EXPECT_EQ(atEveryRobot("goods-stopped"), (Counts{1, 1, 1}));
+}
+
+// Names the robots, so that the journal owes them the update's pushes, then queues nothing:
+// a process killed right after its journal's commit.
+class KilledBeforeQueueing final : public UpdateFollowUp {
+  public:
+    explicit KilledBeforeQueueing(AppContext& context) : push_(context, {}) {}
+    std::vector<std::string> pushRecipients(const SettingsSnapshot& settings) override {
+        return push_.pushRecipients(settings);
+    }
+    void followUpdate(const UpdateResult&, std::stop_token) override {}
+
+  private:
+    RobotPushFollowUp push_;
+};
+
+TEST_F(UpdatePushTest, WhatTheJournalOwesAndNoQueueHoldsGoesWithTheNextRun) {
+    startWithRobots();
+    addOrder("goods-owed", 30);
+    KilledBeforeQueueing killed(context());
+    ASSERT_TRUE(runOrderUpdate(context(), UpdateRun{{}, {}, &killed}));
+    EXPECT_EQ(atEveryRobot("goods-owed"), (Counts{0, 0, 0}));
+
+    EXPECT_EQ(testing::runToolCommand({"push", paths().dataDirectory}).exitCode, 0);
+    EXPECT_EQ(atEveryRobot("goods-owed"), (Counts{1, 1, 1}));
+    ASSERT_EQ(update().exitCode, 0) << printed;
+    EXPECT_EQ(atEveryRobot("goods-owed"), (Counts{1, 1, 1}));
 }
 
 TEST_F(UpdatePushTest, TheWindowsUpdatePushesAndShowsARefusedRobotWithTheUpdatesProblems) {

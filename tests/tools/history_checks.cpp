@@ -108,7 +108,8 @@ void HistoryChecks::outcomes(int step, const JournalView& journal) {
         if (!row.leftAt) {
             continue;
         }
-        if (order && order->listed()) {
+        // The back office's word that an order is gone ends it, listed or not.
+        if (order && order->listed() && !order->goneStep) {
             add(3, step, "listed " + number,
                 "order " + number + " is recorded as left while the simulator lists it");
         }

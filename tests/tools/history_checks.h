@@ -9,9 +9,10 @@
 //      shop's stored login was refused in between.
 //   3. Outcomes: a left order is 1 (left in time) exactly when left_at < deadline, 2 (ran out)
 //      exactly when last_seen >= deadline, 3 otherwise; deadline = order time + 3600; an order
-//      the simulator still lists is never recorded as left.
+//      the simulator still lists and describes is never recorded as left.
 //   4. Files intact: the journal passes integrity_check, `orders --format tsv` exits 0, and no
-//      temporary file stays in db/ after a completed update; no process hangs.
+//      temporary file of the store, the shop list or the settings stays after a completed
+//      update (each write clears what killed writers left); no process hangs.
 // Each broken rule is kept as a violation (once per order and rule), with the step it was seen.
 #pragma once
 

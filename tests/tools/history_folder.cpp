@@ -131,7 +131,10 @@ std::vector<std::string> HistoryFolder::temporaries() const {
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator(folder_ / "db", error)) {
         const std::string name = entry.path().filename().string();
-        if (name.ends_with(".tmp")) {
+        // The files a completed update writes; each write clears what killed writers left.
+        const bool written = name.starts_with("待成团.db.") || name.starts_with("店铺.cfg.") ||
+                             name.starts_with("设置.cfg.");
+        if (written && name.ends_with(".tmp")) {
             names.push_back(name);
         }
     }

@@ -52,7 +52,7 @@ class HistoryFolder {
 
     // The store file's inode: a replacement changes it (0 while there is none).
     std::uint64_t storeIdentity() const;
-    // Temporary files of atomic writes in db/.
+    // Temporary files of the atomic writes a completed update makes (store, shop list, settings).
     std::vector<std::string> temporaries() const;
     std::filesystem::path journalPath() const { return folder_ / "db" / "订单历史.sqlite"; }
 
