@@ -152,13 +152,31 @@ TEST_F(JournalFileTest, AFileOfANewerProgramIsLeftAsItIs) {
     EXPECT_TRUE(filesStartingWith(folder().folder(), asidePrefix()).empty());
 }
 
-TEST_F(JournalFileTest, AMissingJournalIsReportedToAReaderAndNotCreated) {
+TEST_F(JournalFileTest, AReaderNeverCreatesSwitchesOrMigratesTheFile) {
     closeJournal();
     fs::remove(file());
-    JournalResult<OpenedJournal> opened = Journal::open(journalPath(), options(false));
-    ASSERT_FALSE(opened);
-    EXPECT_EQ(opened.failure().kind, JournalFailureKind::kMissing);
+    JournalResult<OpenedJournal> missing = Journal::open(journalPath(), options(false));
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.failure().kind, JournalFailureKind::kMissing);
     EXPECT_FALSE(fs::exists(file()));
+
+    // An empty file (made, never written) reads as missing and stays empty.
+    writeBytes(file(), "");
+    JournalResult<OpenedJournal> empty = Journal::open(journalPath(), options(false));
+    ASSERT_FALSE(empty);
+    EXPECT_EQ(empty.failure().kind, JournalFailureKind::kMissing);
+    EXPECT_EQ(fs::file_size(file()), 0u);
+
+    // An older version is read as it is, not brought up to date.
+    fs::remove(file());
+    RawSqlite(journalPath()).exec(gbkToUtf8(kVersion1File) + "PRAGMA user_version = 1;");
+    const std::string before = bytesOf(file());
+    {
+        JournalResult<OpenedJournal> old = Journal::open(journalPath(), options(false));
+        ASSERT_TRUE(old) << journalFailureText(old.failure());
+    }
+    EXPECT_TRUE(bytesOf(file()) == before) << "the file changed";
+    EXPECT_EQ(RawSqlite(journalPath()).integer("PRAGMA user_version"), 1);
 }
 
 TEST_F(JournalFileTest, ADamagedFileIsMovedAsideWholeAndANewJournalStarts) {
