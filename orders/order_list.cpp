@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "config/profile_document.h"
+#include "config/profile_lock.h"
 #include "config/settings_snapshot.h"
 #include "config/shop_registry.h"
 #include "core/decimal_value.h"
@@ -125,12 +127,11 @@ void showGoods(WindowState& window, std::vector<std::string> items) {
     window.setCurrentGoodsIndex(chosen);
 }
 
-std::vector<std::string> listedShopNames(const WindowState& window) {
-    std::vector<std::string> names;
-    for (ShopRow& row : window.shopRows()) {
-        names.push_back(std::move(row.name));
-    }
-    return names;
+// The shops as 店铺.cfg holds them now (another process may have added one since the window's
+// shop list was read).
+std::vector<std::string> registryShopNames(const std::string& registryPath) {
+    return withProfileLock(registryPath,
+                           [&] { return ProfileDocument::load(registryPath).sectionNames(); });
 }
 
 bool contains(std::string_view text, std::string_view part) {
@@ -292,7 +293,8 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
         listed = listing.take();
     }
     context.orderTotal.store(total);
-    recountShopOrders(context.shopRegistryPath(), listedShopNames(window), listed.counted);
+    const std::string registryPath = context.shopRegistryPath();
+    recountShopOrders(registryPath, registryShopNames(registryPath), listed.counted);
 
     showGoods(window, comboItems(listed.goods));
     if (window.keepsOrderRows()) {

@@ -306,6 +306,8 @@ TEST_F(OrderUpdateTest, TheUpdateTakesTheShopListFromTheRegistryNotTheWindow) {
 
     ASSERT_TRUE(runOrderUpdate(context()));
     EXPECT_EQ(storedOrders().size(), 5u);
+    EXPECT_EQ(registryValue("乙店", "等待成团"), "3");
+    EXPECT_EQ(registryValue("乙店", "筛选成团"), "0");
 }
 
 TEST_F(OrderUpdateTest, EveryRequestOfAShopCarriesItsLogin) {
