@@ -93,13 +93,13 @@ JournalStatus oweDeliveries(SqlDatabase& db, std::int64_t time,
     return failure;
 }
 
-JournalResult<std::vector<OwedDelivery>> owedDeliveries(Journal& journal,
-                                                        const std::string& robot) {
+JournalStatus forEachOwedDelivery(Journal& journal, const std::string& robot,
+                                  const std::function<void(const OwedDelivery&)>& take) {
     SqlStatement& select = journal.database().cached(kOwed);
     select.bind(1, gbkToUtf8(robot));
-    std::vector<OwedDelivery> owed;
+    OwedDelivery item;
     while (select.step()) {
-        OwedDelivery& item = owed.emplace_back();
+        item = OwedDelivery{};
         item.delivery = Delivery{robot, static_cast<DeliveryReason>(select.integer(0)),
                                  utf8ToGbk(select.text(1)), select.integer(2)};
         item.orderKnown = select.integer(8) != 0;
@@ -112,11 +112,9 @@ JournalResult<std::vector<OwedDelivery>> owedDeliveries(Journal& journal,
                 item.orderTime = select.integer(7);
             }
         }
+        take(item);
     }
-    if (SqlStatus error = select.finish()) {
-        return journalFailureOf(*error);
-    }
-    return owed;
+    return journalStatusOf(select.finish());
 }
 
 JournalStatus queueDeliveries(Journal& journal, const std::vector<Delivery>& deliveries) {

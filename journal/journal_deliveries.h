@@ -2,12 +2,13 @@
 // shop name for an expired login) reaches each robot once per reason. A delivery is owed
 // (queued) by the update that decides it, in that update's transaction (oweDeliveries), marked
 // delivered when the robot took it, and waits (pending) in between, across restarts and kills:
-// the sender renders what is pending into the delivery queue file (owedDeliveries). Queuing a
+// the sender renders what is pending into the delivery queue file (forEachOwedDelivery). Queuing a
 // delivery that is already queued or delivered changes nothing. Queued deliveries older than
 // the journal keeps (历史保留天数) are pruned with the orders.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,9 +52,10 @@ struct OwedDelivery {
     bool orderKnown = false;
 };
 
-// The deliveries still owed to `robot`, in the order they were owed (new orders per shop in
-// the order they were seen).
-JournalResult<std::vector<OwedDelivery>> owedDeliveries(Journal& journal, const std::string& robot);
+// The deliveries still owed to `robot`, one at a time, in the order they were owed (new
+// orders per shop in the order they were seen), so that a large batch is never held twice.
+JournalStatus forEachOwedDelivery(Journal& journal, const std::string& robot,
+                                  const std::function<void(const OwedDelivery&)>& take);
 
 // Queues every delivery not queued before, in one transaction.
 JournalStatus queueDeliveries(Journal& journal, const std::vector<Delivery>& deliveries);

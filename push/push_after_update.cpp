@@ -71,11 +71,12 @@ OwedSource owedFrom(Journal* journal, std::int64_t now, const GroupTimeLimits& l
         if (journal == nullptr) {
             return PushBatch{};  // no journal yet: nothing was ever owed
         }
-        const JournalResult<std::vector<OwedDelivery>> owed = owedDeliveries(*journal, robot);
-        if (!owed) {
+        OwedBatch batch(now, limits, linkOf);
+        if (forEachOwedDelivery(*journal, robot,
+                                [&batch](const OwedDelivery& item) { batch.add(item); })) {
             return std::nullopt;
         }
-        return owedBatchOf(owed.value(), now, limits, linkOf);
+        return batch.take();
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 #include "orders/new_orders.h"
 
@@ -36,28 +37,30 @@ std::vector<PushOrder> groupedPerShop(std::vector<PushOrder> orders) {
 
 }  // namespace
 
-PushBatch owedBatchOf(const std::vector<OwedDelivery>& owed, std::int64_t now,
-                      const GroupTimeLimits& limits, const OrderLinkOf& linkOf) {
-    PushBatch batch;
-    for (const OwedDelivery& item : owed) {
-        const std::string& subject = item.delivery.subject;
-        if (item.delivery.reason == DeliveryReason::kLoginExpired) {
-            batch.expiredShops.push_back(subject);
-            continue;
-        }
-        if (!item.orderKnown) {
-            continue;  // pruned from the journal meanwhile: nothing left to tell of it
-        }
-        PushOrder order = pushOrderOf(item.shop, subject, item.goods, item.variant, item.group,
-                                      timeLeftAt(item.orderTime, now, limits), linkOf);
-        if (item.delivery.reason == DeliveryReason::kNewOrder) {
-            batch.newOrders.push_back(std::move(order));
-        } else {
-            batch.runningOut.push_back(std::move(order));
-        }
+OwedBatch::OwedBatch(std::int64_t now, const GroupTimeLimits& limits, OrderLinkOf linkOf)
+    : now_(now), limits_(limits), linkOf_(std::move(linkOf)) {}
+
+void OwedBatch::add(const OwedDelivery& item) {
+    const std::string& subject = item.delivery.subject;
+    if (item.delivery.reason == DeliveryReason::kLoginExpired) {
+        batch_.expiredShops.push_back(subject);
+        return;
     }
-    batch.newOrders = groupedPerShop(std::move(batch.newOrders));
-    return batch;
+    if (!item.orderKnown) {
+        return;  // pruned from the journal meanwhile: nothing left to tell of it
+    }
+    PushOrder order = pushOrderOf(item.shop, subject, item.goods, item.variant, item.group,
+                                  timeLeftAt(item.orderTime, now_, limits_), linkOf_);
+    if (item.delivery.reason == DeliveryReason::kNewOrder) {
+        batch_.newOrders.push_back(std::move(order));
+    } else {
+        batch_.runningOut.push_back(std::move(order));
+    }
+}
+
+PushBatch OwedBatch::take() {
+    batch_.newOrders = groupedPerShop(std::move(batch_.newOrders));
+    return std::move(batch_);
 }
 
 PushBatch updateBatchOf(const UpdateResult& result, std::int64_t now, const GroupTimeLimits& limits,

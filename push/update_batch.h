@@ -1,7 +1,7 @@
 // What the robots are told of order updates: new orders, orders whose time left fell under
 // 提醒时限, and shops whose login the back office refused.
 //
-// owedBatchOf: what the order journal says a robot is still owed (journal/journal_deliveries.h),
+// OwedBatch: what the order journal says a robot is still owed (journal/journal_deliveries.h),
 // the update's decision as recorded in its transaction, so whatever rule decided newness there
 // holds here. updateBatchOf: the same from an update's result, for an update whose journal
 // could not be written. Either way the time left is told as it is when the batch is made, and
@@ -30,10 +30,22 @@ namespace veltrane {
 // The share link of an order of a shop (its name) with a group id (links/share_link.h).
 using OrderLinkOf = std::function<std::string(const std::string& shop, const std::string& group)>;
 
-// New orders come grouped per shop, in order of each shop's first new order; running-out
-// orders and shops in the order given.
-PushBatch owedBatchOf(const std::vector<OwedDelivery>& owed, std::int64_t now,
-                      const GroupTimeLimits& limits, const OrderLinkOf& linkOf);
+// A robot's owed deliveries made into a batch one at a time. New orders come grouped per
+// shop, in order of each shop's first new order; running-out orders and shops in the order
+// given.
+class OwedBatch {
+  public:
+    OwedBatch(std::int64_t now, const GroupTimeLimits& limits, OrderLinkOf linkOf);
+    void add(const OwedDelivery& item);
+    PushBatch take();
+
+  private:
+    std::int64_t now_;
+    GroupTimeLimits limits_;
+    OrderLinkOf linkOf_;
+    PushBatch batch_;
+};
+
 PushBatch updateBatchOf(const UpdateResult& result, std::int64_t now, const GroupTimeLimits& limits,
                         const OrderLinkOf& linkOf);
 
