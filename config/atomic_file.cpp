@@ -46,19 +46,22 @@ int createSibling(const std::filesystem::path& path, std::filesystem::path& sibl
     return -1;
 }
 
-void syncFolder(const std::filesystem::path& path) {
+// The folder that holds `path`.
+std::filesystem::path folderOf(const std::filesystem::path& path) {
     std::filesystem::path folder = path.parent_path();
-    if (folder.empty()) {
-        folder = ".";
-    }
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
+    return folder.empty() ? std::filesystem::path(".") : folder;
 }
 
 }  // namespace
+
+bool syncFolderEntries(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL;
+    return ::close(fd) == 0 && synced;
+}
 
 FileContent readWholeFile(const std::filesystem::path& path) {
     FileContent content;
@@ -98,8 +101,11 @@ FileContent readWholeFile(const std::filesystem::path& path) {
 }
 
 AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, FileAccess access)
-    : path_(std::move(path)) {
-    const bool isPrivate = access == FileAccess::kPrivate;
+    : AtomicFileWriter(std::move(path), AtomicWriteOptions{.access = access}) {}
+
+AtomicFileWriter::AtomicFileWriter(std::filesystem::path path, AtomicWriteOptions options)
+    : path_(std::move(path)), syncFolder_(std::move(options.syncFolder)) {
+    const bool isPrivate = options.access == FileAccess::kPrivate;
     fd_ = createSibling(path_, sibling_, isPrivate ? 0600 : 0666);
     if (fd_ < 0) {
         return;
@@ -145,8 +151,7 @@ bool AtomicFileWriter::commit() {
         return false;
     }
     sibling_.clear();
-    syncFolder(path_);
-    return true;
+    return syncFolder_(folderOf(path_));  // until then a crash may bring the old file back
 }
 
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,

@@ -3,6 +3,7 @@
 // Whole-file reads and crash-safe whole-file replacement.
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -28,24 +29,39 @@ enum class FileAccess {
                // permission bits
 };
 
+// Flushes the entries of `folder` (a rename just made in it) to the disk. False when the folder
+// cannot be opened or flushed; a file system that offers no flush of folders (fsync gives
+// EINVAL) has nothing more to do and gives true.
+bool syncFolderEntries(const std::filesystem::path& folder);
+
+// How a replacement is made.
+struct AtomicWriteOptions {
+    FileAccess access = FileAccess::kPrivate;
+    // The last step, after the rename: makes the new name last across a crash.
+    std::function<bool(const std::filesystem::path& folder)> syncFolder = syncFolderEntries;
+};
+
 // Replaces the file at `path` with `bytes` so that the file holds either its old or its new
 // content at every moment, also across a crash: the bytes go to a new sibling file, which is
-// flushed to the disk and then renamed over the old one. Gives false (and leaves the old file
-// as it was) when any step fails, for example when the folder does not exist or the disk is
-// full. Sibling names are "<file name>.<process>-<number>.tmp"; one left behind by a crash is
-// never read and never reused (removeStaleTemporaries clears them away).
+// flushed to the disk, renamed over the old one, and the folder flushed. Gives false when any
+// step fails, for example when the folder does not exist or the disk is full; before the rename
+// the old file stays as it was. When only the folder's flush fails the file already holds the
+// new content, but a crash may still bring the old one back, so that write is a failure too.
+// Sibling names are "<file name>.<process>-<number>.tmp"; one left behind by a crash is never
+// read and never reused (removeStaleTemporaries clears them away).
 bool replaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            FileAccess access = FileAccess::kPrivate);
 
 // The same replacement for content written piece by piece, so that a large file is never held
 // whole in memory: the sibling is created at construction, each write() adds to it (small
-// writes are gathered into pieces of about 256 KB), commit() flushes it and renames it over
-// `path`. Until commit() succeeds the old file stays as it was; a writer destroyed without a
-// successful commit() deletes its sibling. After the first failed step every later call gives
-// false; a gathered write fails at a later write() or at commit().
+// writes are gathered into pieces of about 256 KB), commit() flushes it, renames it over
+// `path` and flushes the folder. Until the rename the old file stays as it was; a writer
+// destroyed without a successful commit() deletes its sibling. After the first failed step
+// every later call gives false; a gathered write fails at a later write() or at commit().
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::filesystem::path path, FileAccess access = FileAccess::kPrivate);
+    AtomicFileWriter(std::filesystem::path path, AtomicWriteOptions options);
     ~AtomicFileWriter();
     AtomicFileWriter(const AtomicFileWriter&) = delete;
     AtomicFileWriter& operator=(const AtomicFileWriter&) = delete;
@@ -58,6 +74,7 @@ class AtomicFileWriter {
 
     std::filesystem::path path_;
     std::filesystem::path sibling_;
+    std::function<bool(const std::filesystem::path& folder)> syncFolder_;
     int fd_ = -1;
     bool ok_ = false;
     std::string gathered_;  // small writes not yet on their way to the file

@@ -14,6 +14,7 @@ constexpr std::string_view kOrderNumberPattern = "\"orderSn\":\"(.*?)\"";
 constexpr std::string_view kNoOrderMarker = "\"result\":null";
 constexpr std::string_view kRefusalMarker = "\"success\":false";
 constexpr std::string_view kErrorCodeMarker = "\"errorCode\":";
+constexpr std::string_view kListMarker = "\"list\":[";
 
 bool holds(std::string_view answer, std::string_view marker) {
     return findGbk(answer, marker) != std::string_view::npos;
@@ -75,7 +76,10 @@ AnswerKind listPageKind(std::string_view page) {
     if (answerErrorCode(page) == kLoginInvalidCode) {
         return AnswerKind::kLoginInvalid;
     }
-    return holds(page, kRefusalMarker) ? AnswerKind::kRefused : AnswerKind::kUnreadable;
+    if (holds(page, kRefusalMarker)) {
+        return AnswerKind::kRefused;
+    }
+    return holds(page, kListMarker) ? AnswerKind::kData : AnswerKind::kUnreadable;
 }
 
 AnswerKind detailAnswerKind(std::string_view detail) {

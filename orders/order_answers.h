@@ -53,7 +53,9 @@ std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view 
 // states none.
 std::optional<std::int64_t> answerErrorCode(std::string_view answer);
 
-// A list page is a listing when it names an order number or states a total ("total\":").
+// A list page is a listing when it names an order number or states a total ("total\":"), or,
+// when it is no refusal, carries the list of orders ("\"list\":["): a page that states no total
+// is data all the same, and an empty one (the page past the last order) ends the listing.
 AnswerKind listPageKind(std::string_view page);
 
 // A detail answer: kLoginInvalid for the login's error code; kOrderGone when it holds

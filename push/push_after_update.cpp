@@ -229,6 +229,9 @@ std::string pushProblemText(const PushRunReport& report) {
     if (report.queueWriteFailed) {
         appendProblem(text, "推送队列无法写入");
     }
+    if (report.ledgerFailed) {
+        appendProblem(text, "推送记录无法写入");
+    }
     if (report.resultsFailed) {
         appendProblem(text, "机器人结果无法写入");
     }

@@ -20,7 +20,8 @@
 namespace veltrane {
 namespace {
 
-enum class SendOutcome { kDelivered, kGaveUp, kStopped, kDeferred };
+// kUnrecorded: delivered, but the ledger could not record every item of the message.
+enum class SendOutcome { kDelivered, kUnrecorded, kGaveUp, kStopped, kDeferred };
 
 // How long delivered messages may stay in the queue file before they are taken off together.
 constexpr std::int64_t kRemovalPeriodMs = 10000;
@@ -80,6 +81,7 @@ struct RunShared {
     std::stop_token exchangeStop;  // exchanges on the wire: the same, after a grace period
     std::optional<std::int64_t> sendUntilMs;  // steady time: no attempt starts after it
     std::atomic<bool> stopped{false};
+    std::atomic<bool> ledgerFailed{false};
 };
 
 struct RobotJob {
@@ -88,11 +90,19 @@ struct RobotJob {
     RobotDeliveryReport report;
 };
 
-void confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMessage& message) {
+// Marks the items of a delivered message and takes it off the queue, but only when every item
+// was marked: otherwise it stays queued (it may go twice, but its delivery is never forgotten).
+bool confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMessage& message) {
+    bool recorded = true;
     for (const DeliveryItem& item : message.items) {
-        run.ledger.markDelivered(item.subject, robot.name, item.reason);
+        recorded = run.ledger.markDelivered(item.subject, robot.name, item.reason) && recorded;
+    }
+    if (!recorded) {
+        run.ledgerFailed = true;
+        return false;
     }
     run.removals.add(message.id);
+    return true;
 }
 
 SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMessage& message,
@@ -110,9 +120,9 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
         const RobotAnswer& answer = exchange.answer;
         const std::string now = resultTimeText(run.clock.unixMs());
         if (answer.outcome == RobotOutcome::kDelivered) {
-            confirmDelivery(run, robot, message);
             result = RobotResult{RobotState::kOk, {}, now};
-            return SendOutcome::kDelivered;
+            return confirmDelivery(run, robot, message) ? SendOutcome::kDelivered
+                                                        : SendOutcome::kUnrecorded;
         }
         if (run.exchangeStop.stop_requested()) {
             return SendOutcome::kStopped;  // the exchange was cut short, not answered
@@ -137,6 +147,8 @@ void sendRobotJob(RunShared& run, RobotJob& job) {
     for (std::size_t i = 0; i < job.messages.size(); ++i) {
         const SendOutcome outcome =
             sendOne(run, robot, job.messages[i], pacer, post, job.report.result);
+        // A message the ledger could not record ends the robot's sending too: the ones after
+        // it would only go twice as well.
         if (outcome != SendOutcome::kDelivered) {
             job.report.waiting = static_cast<int>(job.messages.size() - i);
             job.report.deferred = outcome != SendOutcome::kGaveUp;
@@ -211,7 +223,7 @@ std::optional<std::int64_t> sendingDeadline(PushClock& clock, const PushDelivery
 }  // namespace
 
 bool PushRunReport::ok() const {
-    if (unreadable || queueWriteFailed || resultsFailed || stopped) {
+    if (unreadable || queueWriteFailed || ledgerFailed || resultsFailed || stopped) {
         return false;
     }
     return std::all_of(robots.begin(), robots.end(), [](const RobotDeliveryReport& robot) {
@@ -267,6 +279,7 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
     }  // every sending thread joined here
     report.queueWriteFailed = !removals.flush();
     report.stopped = run.stopped;
+    report.ledgerFailed = run.ledgerFailed;
     for (RobotJob& job : jobs) {
         if (job.report.result.state != RobotState::kUntried &&
             job.report.result != job.robot->last &&

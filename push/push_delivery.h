@@ -3,8 +3,10 @@
 //
 // Per message: delivered (the platform's success code) → its items are marked in the ledger,
 // then it leaves the queue (with the others delivered meanwhile: every ten seconds and at the
-// end of the run). Retried (network, 5xx, 429, throttling codes) → another attempt
-// after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
+// end of the run). It leaves only when every item was marked: otherwise it stays queued and
+// goes again with the next run (twice rather than forgotten), the robot's sending ends for this
+// run and the run reports ledgerFailed. Retried (network, 5xx, 429, throttling codes) → another
+// attempt after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
 // attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
 // for the next run. Refused for good → no retry: the robot is marked failed with the
 // platform's message and its messages wait. Later runs send a failed robot nothing (the
@@ -69,10 +71,11 @@ struct PushDeliveryOptions {
 struct RobotDeliveryReport {
     std::string robot;  // GBK
     RobotKind kind = RobotKind::kWeCom;
-    int sent = 0;     // messages delivered in this run
+    int sent = 0;     // messages delivered and marked in the ledger in this run
     int waiting = 0;  // messages still queued for it after the run
-    // Its sending ended at the run's sending time or at a stop, not because the platform
-    // refused or kept failing: the `waiting` messages simply go with the next run.
+    // Its sending ended at the run's sending time, at a stop or at a delivery the ledger could
+    // not record, not because the platform refused or kept failing: the `waiting` messages
+    // simply go with the next run.
     bool deferred = false;
     RobotResult result;  // the result written to the robot file (message GBK)
 };
@@ -83,7 +86,9 @@ struct PushRunReport {
     bool busy = false;              // another run was sending: this one sent nothing
     bool unreadable = false;        // the robot file or the queue cannot be read: nothing sent
     bool queueWriteFailed = false;  // a delivered message could not leave the queue
-    bool resultsFailed = false;     // the robots' results could not be written
+    // A delivered message could not be marked in the ledger: it stays queued and goes again.
+    bool ledgerFailed = false;
+    bool resultsFailed = false;  // the robots' results could not be written
     bool stopped = false;
 
     // Nothing waits, no robot failed, every file was read and written. A busy run sent

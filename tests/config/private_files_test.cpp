@@ -170,5 +170,33 @@ TEST(PrivateFiles, AFailedWriteIsReportedAndKeepsTheOldFile) {
     EXPECT_FALSE(writeProfileValue(folder.path("missing/店铺.cfg"), "s", "k", "v"));
 }
 
+TEST(PrivateFiles, AWriteWhoseFolderCannotBeFlushedAfterTheRenameIsReportedFailed) {
+    const struct {
+        bool flushed;
+        bool reported;
+    } cases[] = {{true, true}, {false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flushed);
+        TestFolder folder;
+        const std::string path = folder.path("待成团.db");
+        putFile(path, "old");
+        std::vector<std::string> seen;  // the folder flushed and the file's bytes at that moment
+        AtomicWriteOptions options;
+        options.syncFolder = [&](const std::filesystem::path& flushed) {
+            seen = {flushed.native(), fileBytes(path)};
+            return c.flushed;
+        };
+        AtomicFileWriter writer(gbkToPath(path), options);
+        ASSERT_TRUE(writer.write("new"));
+        EXPECT_EQ(writer.commit(), c.reported);
+        EXPECT_EQ(seen, (std::vector<std::string>{folder.folder().native(), "new"}));
+        EXPECT_EQ(modeOf(path), 0600u);
+    }
+    // The step itself: a folder that cannot be opened is a failure.
+    TestFolder folder;
+    EXPECT_TRUE(syncFolderEntries(folder.folder()));
+    EXPECT_FALSE(syncFolderEntries(folder.folder() / "missing"));
+}
+
 }  // namespace
 }  // namespace veltrane

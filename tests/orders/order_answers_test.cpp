@@ -37,6 +37,15 @@ constexpr const char* kEmptyResult =
 constexpr const char* kVerifyPage =
     "<!DOCTYPE html><html><head><title>安全验证</title></head><body><h1>请完成安全验证</h1>"
     "</body></html>";
+// Pages that state no total: the empty last page, and one with orders.
+constexpr const char* kEmptyWithoutTotal = R"({"success":true,"result":{"list":[]}})";
+constexpr const char* kOrdersWithoutTotal =
+    R"({"success":true,"result":{"list":[{"orderSn":"240610-1","groupOrderId":"7"}]}})";
+// Refusals that carry an empty list all the same.
+constexpr const char* kSessionOverWithList =
+    R"({"success":false,"errorCode":43001,"errorMsg":"会话已过期","result":{"list":[]}})";
+constexpr const char* kBusyWithList =
+    R"({"success":false,"errorCode":50001,"errorMsg":"系统繁忙","result":{"list":[]}})";
 // The text "errorCode" inside a member that is no error code.
 constexpr const char* kWordOnly = R"({"notice":"errorCode","result":{}})";
 
@@ -47,7 +56,11 @@ TEST(ListPageKind, OnlyAListingIsDataAndOnlyTheLoginsCodeSaysTheLoginIsOver) {
     } cases[] = {
         {kListing, AnswerKind::kData},
         {kPastTheEnd, AnswerKind::kData},
+        {kEmptyWithoutTotal, AnswerKind::kData},
+        {kOrdersWithoutTotal, AnswerKind::kData},
         {kSessionOver, AnswerKind::kLoginInvalid},
+        {kSessionOverWithList, AnswerKind::kLoginInvalid},
+        {kBusyWithList, AnswerKind::kRefused},
         {kNotLoggedIn, AnswerKind::kLoginInvalid},
         {kBusy, AnswerKind::kRefused},
         {kOtherCode, AnswerKind::kRefused},

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "push/delivery_queue.h"
+#include "push/push_after_update.h"
 #include "push/push_delivery.h"
 #include "push/push_enqueue.h"
 #include "push/robot_admin.h"
@@ -33,6 +34,37 @@ class PushDeliveryTest : public testing::RobotFixture {
 };
 
 constexpr const char* kRobots[] = {"wecom", "dingtalk", "feishu"};
+
+// The fixture's ledger, except that one item to one robot cannot be recorded (a journal that
+// is full, or locked past its wait) while `refusing` is set.
+class RefusingLedger final : public DeliveryLedger {
+  public:
+    RefusingLedger(DeliveryLedger& kept, std::string robot, std::string subject)
+        : kept_(kept), robot_(std::move(robot)), subject_(std::move(subject)) {}
+
+    bool wasDelivered(std::string_view subject, std::string_view robot,
+                      PushReason reason) override {
+        return kept_.wasDelivered(subject, robot, reason);
+    }
+    bool markDelivered(std::string_view subject, std::string_view robot,
+                       PushReason reason) override {
+        if (refusing && robot == robot_ && subject == subject_) {
+            return false;
+        }
+        return kept_.markDelivered(subject, robot, reason);
+    }
+    bool forgetDelivered(std::string_view subject, std::string_view robot,
+                         PushReason reason) override {
+        return kept_.forgetDelivered(subject, robot, reason);
+    }
+
+    std::atomic<bool> refusing{true};
+
+  private:
+    DeliveryLedger& kept_;
+    std::string robot_;
+    std::string subject_;
+};
 
 TEST_F(PushDeliveryTest, EveryOrderReachesEveryRobotOnceThroughThrottlingAndFailures) {
     startRobots();
@@ -104,6 +136,30 @@ TEST_F(PushDeliveryTest, AMessageTheLedgerShowsDeliveredIsDroppedUnsent) {
     EXPECT_EQ(report.dropped, 1);
     EXPECT_EQ(requestsAt(SimEndpoint::WeComRobot), 0);
     EXPECT_EQ(receivedCounts("dingtalk", 3), once(3));
+}
+
+TEST_F(PushDeliveryTest, ADeliveryTheLedgerCannotRecordStaysQueuedAndIsReported) {
+    startRobots();
+    ASSERT_TRUE(enqueue(newOrders(1, 2)).ok());  // one message of two orders per robot
+    // The message's first item is recorded, its second is not.
+    RefusingLedger refusing(ledger, "wecom", "240610-100001");
+    const PushRunReport report = deliverQueued(paths, clock, refusing, {});
+    EXPECT_TRUE(report.ledgerFailed);
+    EXPECT_FALSE(report.ok());
+    EXPECT_NE(pushProblemText(report).find("推送记录无法写入"), std::string::npos)
+        << pushProblemText(report);
+    ASSERT_EQ(report.robots.size(), 3u);
+    EXPECT_EQ(report.robots[0].waiting, 1);
+    EXPECT_EQ(queued(), 1u) << "the other robots' messages were recorded and left";
+    EXPECT_EQ(receivedCounts("wecom", 2), once(2));
+
+    // The next run sends it again rather than forget it.
+    refusing.refusing = false;
+    const PushRunReport next = deliverQueued(paths, clock, refusing, {});
+    EXPECT_TRUE(next.ok());
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(receivedCounts("wecom", 2), (std::vector<int>{2, 2}));
+    EXPECT_EQ(receivedCounts("dingtalk", 2), once(2));
 }
 
 TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatformsMessage) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -23,7 +25,7 @@ class SimRobotsTest : public ::testing::Test {
     void SetUp() override { start(SimConfig{}); }
 
     void start(const SimConfig& config) {
-        server_.setRobotClock([this] { return now_; });
+        server_.setRobotClock([this] { return now_.load(); });
         const std::string base = server_.start(config);
         ASSERT_FALSE(base.empty()) << server_.lastError();
         client_ = std::make_unique<httplib::Client>(base);
@@ -41,7 +43,8 @@ class SimRobotsTest : public ::testing::Test {
         return post("/robot/send?access_token=" + std::string(kToken) + query, body);
     }
 
-    std::int64_t now_ = 1718000000125;
+    // The robots' clock: set here, read on the simulator's threads.
+    std::atomic<std::int64_t> now_{1718000000125};
     SimServer server_;
     std::unique_ptr<httplib::Client> client_;
 };

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -74,7 +75,11 @@ bool resetConnection(int fd) {
     if (spare < 0) {
         return false;
     }
-    const bool replaced = ::dup2(spare, fd) == fd;
+    // The system call itself, not dup2(): the descriptor is its owner's (the HTTP library's),
+    // which closes it later. ThreadSanitizer sees none of that library's calls
+    // (scripts/tsan-suppressions.txt), so after a dup2() it saw here it would keep taking the
+    // number for this thread's long after the library closed it, and report its next user.
+    const bool replaced = ::syscall(SYS_dup3, spare, fd, 0) == fd;
     ::close(spare);
     return replaced;
 }

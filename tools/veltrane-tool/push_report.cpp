@@ -40,6 +40,10 @@ bool writePushFaults(const PushRunReport& report, std::ostream& err) {
     if (report.queueWriteFailed) {
         err << "veltrane-tool: a delivered message could not be taken off the queue\n";
     }
+    if (report.ledgerFailed) {
+        err << "veltrane-tool: a delivered message could not be recorded in the order journal: "
+               "it stays queued\n";
+    }
     if (report.resultsFailed) {
         err << "veltrane-tool: the robots' results could not be written\n";
     }
