@@ -207,6 +207,9 @@ std::string requestWithCookies(const std::string& url, std::string* cookies,
     std::string cookieText = cookies != nullptr ? *cookies : std::string();
     RequestUrl finalUrl = *firstUrl;
     HttpExchange exchange = followChain(chain, finalUrl, cookieText);
+    if (!exchange.failure && options.answerFromOrigin && !sameOrigin(finalUrl, *firstUrl)) {
+        exchange.failure = HttpFailure::kAnswerFromElsewhere;  // not the origin's word
+    }
 
     if (exchange.failure) {
         response.statusText = httpFailureText(*exchange.failure);
@@ -282,6 +285,8 @@ std::string httpFailureText(HttpFailure failure) {
             return "720 重定向从HTTPS转到不加密的HTTP, 已拒绝!";
         case HttpFailure::kRedirectBodyElsewhere:
             return "721 重定向要求把请求数据发往其他站点, 已拒绝!";
+        case HttpFailure::kAnswerFromElsewhere:
+            return "722 应答经重定向来自其他站点, 已拒绝!";
     }
     return {};
 }

@@ -5,7 +5,7 @@
 // the status line, the Set-Cookie pairs and the Location value out of the
 // answer headers, merges the answer's cookies into the caller's cookie text and
 // returns the answer body as text. Failures are values: the empty text and a
-// numbered message (700-721) in HttpResponse::statusText. An answer that broke
+// numbered message (700-722) in HttpResponse::statusText. An answer that broke
 // off (713) or grew past the size cap (714) is a failure like any other: its
 // bytes are never returned as the answer text. A refused TLS handshake names
 // what was refused (715-718), and a 证书文件 that cannot be used is named as
@@ -24,7 +24,13 @@
 //    anything is sent in the clear;
 //  - a 307 or 308 that would send the request body to another origin ends the
 //    call with 721 (the body was meant for the origin alone; sending the
-//    request without it would be another request).
+//    request without it would be another request);
+//  - a request with HttpRequestOptions::answerFromOrigin set whose final answer
+//    comes from another origin ends with 722: nothing of that answer (body,
+//    headers, cookies) is returned and the caller's cookie text stays as it
+//    was. The back office's own requests (order list, order detail, mall
+//    information) set it, so an answer from elsewhere is never taken for the
+//    back office's word; a redirect within the origin is followed as usual.
 // The Cookie line on the wire is always the cookie text itself (see
 // addCookieHeader), never a cookie store's.
 //
@@ -79,6 +85,9 @@ struct HttpRequestOptions {
     bool completeHeaders = true;  // add the default header lines that extraHeaders lacks
     std::string bodyBytesIn;      // request body as bytes; sent instead of body when not empty
     bool normalizeNames = true;   // capitalise the words of every header name
+    // Not classic: the answer must come from the request's origin (the scheme, host and
+    // port of the URL given); a final answer from any other origin is the failure 722.
+    bool answerFromOrigin = false;
     // Not one of the classic parameters: a PEM file of further certificate
     // authorities that HTTPS servers may be verified with, in addition to the
     // system's (the 证书文件 setting). Verification itself is always on.
@@ -161,6 +170,7 @@ enum class HttpFailure : int {
     kCaFileUnusable = 719,        // the 证书文件 is missing, unreadable or holds no certificate
     kRedirectToPlainHttp = 720,   // an https answer redirected to plain http
     kRedirectBodyElsewhere = 721,  // a 307/308 would send the body to another origin
+    kAnswerFromElsewhere = 722,    // answerFromOrigin, and the final answer came from elsewhere
 };
 
 // True when the call gave a whole answer (any status code); false for every

@@ -24,6 +24,7 @@ MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std
     options.caFile = std::string(caFile);
     options.session = session;
     options.stop = std::move(stop);
+    options.answerFromOrigin = true;
     HttpResponse response;
     const std::string answer = httpRequest(mallInfoUrl(backOffice), cookies, options, &response);
     if (outage != nullptr) {

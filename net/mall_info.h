@@ -35,8 +35,10 @@ MallInfo readMallInfo(std::string_view decodedAnswer);
 bool isServiceOutage(const HttpResponse& response);
 
 // Asks the back office at `backOffice` whom `cookies` belong to; `cookies` is replaced by its
-// merge with the cookies the answer sets. `outage` (when given) tells isServiceOutage.
-// `session` (when given) is the connection to reuse, `stop` ends the request early.
+// merge with the cookies the answer sets. Only the back office's own answer counts: one that a
+// redirect brought from another origin is the failure 722 (answerFromOrigin), an outage. `outage`
+// (when given) tells isServiceOutage. `session` (when given) is the connection to reuse, `stop`
+// ends the request early.
 MallInfo queryMallInfo(std::string_view backOffice, std::string_view caFile, std::string& cookies,
                        bool* outage = nullptr, HttpSession* session = nullptr,
                        std::stop_token stop = {}, MallInfoRequest* request = nullptr);

@@ -31,7 +31,8 @@ std::optional<CapturedShop> storeCapturedShop(AppContext& context, std::string c
 // Why a capture stored nothing.
 enum class CaptureFailure {
     kNone,
-    kNetwork,     // no usable answer (transport failure, time-out, cut off, 5xx)
+    kNetwork,     // no usable answer (transport failure, time-out, cut off, 5xx, an answer a
+                  // redirect brought from another origin: 722)
     kTls,         // the TLS handshake or the server's certificate was refused
     kLogin,       // the answer names no shop: the cookies are no login
     kNameTaken,   // another shop (another mall id) has this name but for ASCII letter case

@@ -34,10 +34,7 @@ class OrderFetcher {
 
     ShopFetch fetchShop(const std::string& shopName, std::string cookies, HttpSession& session,
                         std::stop_token stop) const {
-        HttpRequestOptions options;
-        options.caFile = caFile_;
-        options.session = &session;
-        options.stop = stop;
+        const HttpRequestOptions options = backOfficeRequest(session, stop);
         PatternMatcher matcher;
         ShopFetch fetch;
         std::vector<std::string> numbers;
@@ -101,13 +98,20 @@ class OrderFetcher {
     }
 
   private:
-    void fetchDetails(const std::string& shopName, const std::vector<std::string>& numbers,
-                      std::string& cookies, HttpSession& session, std::stop_token stop,
-                      ShopFetch& fetch, std::unordered_set<std::string>& gone) const {
+    // A request of the shop's session whose answer counts only when the back office gave it.
+    HttpRequestOptions backOfficeRequest(HttpSession& session, std::stop_token stop) const {
         HttpRequestOptions options;
         options.caFile = caFile_;
         options.session = &session;
-        options.stop = stop;
+        options.stop = std::move(stop);
+        options.answerFromOrigin = true;
+        return options;
+    }
+
+    void fetchDetails(const std::string& shopName, const std::vector<std::string>& numbers,
+                      std::string& cookies, HttpSession& session, std::stop_token stop,
+                      ShopFetch& fetch, std::unordered_set<std::string>& gone) const {
+        HttpRequestOptions options = backOfficeRequest(session, stop);
         options.method = kHttpPost;
         options.extraHeaders = orderDetailHeaders();
         for (std::size_t i = 0; i < numbers.size(); ++i) {

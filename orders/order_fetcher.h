@@ -9,7 +9,8 @@
 // Then the details of every order number are requested, one record per described order.
 //
 // What could not be learned keeps what was known (orders/order_answers.h tells the answers
-// apart): a shop whose listing failed (no whole answer, a status other than 2xx, a page that is
+// apart): a shop whose listing failed (no whole answer, an answer that a redirect brought from
+// another origin (722, httpRequest's answerFromOrigin), a status other than 2xx, a page that is
 // no listing) keeps its stored orders; an order whose detail failed keeps its stored record, if
 // there is one. Either names the shop as failed. Only a page saying that the shop's login is no
 // longer valid drops the shop's orders, and only the answer that an order is gone drops that

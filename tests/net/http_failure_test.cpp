@@ -53,6 +53,7 @@ TEST(HttpFailure, MessageTexts) {
         {HttpFailure::kCaFileUnusable, "719 证书文件无法使用(不存在、无法读取或不含证书)!"},
         {HttpFailure::kRedirectToPlainHttp, "720 重定向从HTTPS转到不加密的HTTP, 已拒绝!"},
         {HttpFailure::kRedirectBodyElsewhere, "721 重定向要求把请求数据发往其他站点, 已拒绝!"},
+        {HttpFailure::kAnswerFromElsewhere, "722 应答经重定向来自其他站点, 已拒绝!"},
     };
     for (const auto& [failure, text] : cases) {
         EXPECT_EQ(httpFailureText(failure), text);

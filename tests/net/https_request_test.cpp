@@ -43,6 +43,10 @@ class HttpsRequestTest : public ::testing::Test {
             response.set_redirect("http://127.0.0.1:" + request.get_param_value("port") +
                                   "/chats/ungroupOrders");
         });
+        // The same server under another host name: another origin.
+        server_->Get("/to-localhost", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect(url("localhost"));
+        });
         port_ = server_->bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         // A stop before the loop runs would be lost, and the join in TearDown would hang.
@@ -137,6 +141,27 @@ TEST_F(HttpsRequestTest, ARedirectToPlainHttpIsRefusedBeforeAnythingGoesOutInThe
     EXPECT_EQ(response.statusText, "720 重定向从HTTPS转到不加密的HTTP, 已拒绝!");
     EXPECT_EQ(cookies, "PASS_ID=p1");
     EXPECT_TRUE(plain.requests().empty());
+}
+
+TEST_F(HttpsRequestTest, AnAnswerFromAnotherHttpsOriginIsAFailureWhenTheOriginMustAnswer) {
+    for (const bool answerFromOrigin : {true, false}) {
+        HttpRequestOptions options;
+        options.caFile = certificates_->caFile();
+        options.answerFromOrigin = answerFromOrigin;
+        std::string cookies = "PASS_ID=p1";
+        HttpResponse response;
+        const std::string answer =
+            httpRequest("https://127.0.0.1:" + std::to_string(port_) + "/to-localhost", cookies,
+                        options, &response);
+        if (answerFromOrigin) {
+            EXPECT_EQ(answer, "");
+            EXPECT_EQ(response.statusText, "722 应答经重定向来自其他站点, 已拒绝!");
+            EXPECT_EQ(cookies, "PASS_ID=p1");
+        } else {
+            EXPECT_EQ(answer, "{\"cookie\":\"\",\"mallId\":7}");  // no cookie went there
+            EXPECT_EQ(response.statusText, "200 OK");
+        }
+    }
 }
 
 TEST_F(HttpsRequestTest, PlainHttpToTheTlsPortIsNoAnswer) {

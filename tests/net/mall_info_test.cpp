@@ -26,6 +26,7 @@ TEST(MallInfo, EveryEngineFailureAndEvery5xxIsAnOutageNotAVerdictOnTheLogin) {
         {"717 服务器证书已过期或尚未生效!", true},
         {"719 证书文件无法使用(不存在、无法读取或不含证书)!", true},
         {"720 重定向从HTTPS转到不加密的HTTP, 已拒绝!", true},
+        {"722 应答经重定向来自其他站点, 已拒绝!", true},
         {"", true},
     };
     for (const Case& c : cases) {

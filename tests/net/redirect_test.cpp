@@ -163,5 +163,47 @@ TEST(Redirect, ABodyGoesToNoOtherOrigin) {
     }
 }
 
+TEST(Redirect, AnAnswerFromAnotherOriginIsAFailureWhenTheOriginMustAnswer) {
+    struct Case {
+        const char* code;
+        bool otherOrigin;
+        bool answerFromOrigin;
+        const char* status;  // of the call
+    };
+    const Case cases[] = {
+        {"302 Found", true, true, "722 应答经重定向来自其他站点, 已拒绝!"},
+        {"307 Temporary Redirect", true, true, "722 应答经重定向来自其他站点, 已拒绝!"},
+        {"302 Found", false, true, "200 OK"},
+        {"307 Temporary Redirect", false, true, "200 OK"},
+        {"302 Found", true, false, "200 OK"},  // a page that may be served from anywhere
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.code) + (c.otherOrigin ? " elsewhere" : " home") +
+                     (c.answerFromOrigin ? " origin only" : ""));
+        RawHttpServer elsewhere([](const std::string&) {
+            return RawHttpServer::answer("200 OK", "Set-Cookie: sid=other\r\n", "there");
+        });
+        const std::string landing = c.otherOrigin ? elsewhere.baseUrl() + "/landing" : "/landing";
+        RawHttpServer origin([&](const std::string& request) -> RawHttpServer::Reply {
+            if (asks(request, "/landing")) {
+                return RawHttpServer::answer("200 OK", "", "there");
+            }
+            return redirectTo(landing, c.code, "Set-Cookie: s=new\r\n");
+        });
+        HttpRequestOptions options;
+        options.answerFromOrigin = c.answerFromOrigin;
+        std::string cookies = "PASS_ID=p";
+        HttpResponse response;
+        const std::string answer =
+            httpRequest(origin.baseUrl() + "/list", cookies, options, &response);
+        EXPECT_EQ(response.statusText, c.status);
+        const bool answered = response.statusText == "200 OK";
+        EXPECT_EQ(answer, answered ? "there" : "");
+        EXPECT_EQ(answeredWhole(response), answered);
+        EXPECT_EQ(response.bodyBytes, answered ? "there" : "");
+        EXPECT_EQ(cookies, answered ? "s=new; PASS_ID=p" : "PASS_ID=p");
+    }
+}
+
 }  // namespace
 }  // namespace veltrane
