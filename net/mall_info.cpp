@@ -1,5 +1,6 @@
 #include "net/mall_info.h"
 
+#include "net/back_office_codes.h"
 #include "net/cookie_text.h"
 #include "net/service_addresses.h"
 #include "text/text_cut.h"
@@ -9,7 +10,8 @@ namespace veltrane {
 
 MallInfo readMallInfo(std::string_view decodedAnswer) {
     return MallInfo{textBetween(decodedAnswer, "mallName\":\"", "\","),
-                    textBetween(decodedAnswer, "\"mallId\":", ",\"")};
+                    textBetween(decodedAnswer, "\"mallId\":", ",\""),
+                    saysLoginInvalid(decodedAnswer)};
 }
 
 bool isServiceOutage(const HttpResponse& response) {

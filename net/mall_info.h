@@ -13,6 +13,12 @@ namespace veltrane {
 struct MallInfo {
     std::string name;    // between "mallName\":\"" and "\","
     std::string mallId;  // between "\"mallId\":" and ",\""
+    // The answer states kLoginInvalidCode (net/back_office_codes.h): the back office's word that
+    // the cookies are no (longer a) login.
+    bool loginInvalid = false;
+
+    // The answer names a shop: both values are there.
+    bool namesAShop() const { return !name.empty() && !mallId.empty(); }
 };
 
 // How the request behind a MallInfo went.
@@ -26,6 +32,9 @@ struct MallInfoRequest {
 };
 
 // The values of a decoded mall-information answer; empty texts where a marker is missing.
+// Anything else (a verification or maintenance page, a refusal with another code, JSON
+// without the members, bytes that are no text) gives empty texts and no loginInvalid: it says
+// nothing about the login.
 MallInfo readMallInfo(std::string_view decodedAnswer);
 
 // True when a request reached no usable answer: it ended in any of the engine's numbered

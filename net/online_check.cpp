@@ -30,7 +30,12 @@ LoginState checkOneShop(const ServiceAddresses& addresses, const std::string& ke
     if (info.name == row.name) {
         return LoginState::kValid;
     }
-    return outage ? LoginState::kUnknown : LoginState::kExpired;
+    if (outage) {
+        return LoginState::kUnknown;
+    }
+    // The back office's word that the login is over, or that it is another shop's (renamed):
+    // anything else it answered could not be read and says nothing about the login.
+    return info.loginInvalid || info.namesAShop() ? LoginState::kExpired : LoginState::kUnknown;
 }
 
 // Records the outcome of one shop in 店铺.cfg and in its row (when the row still shows it),

@@ -102,7 +102,7 @@ CaptureResult captureShopLogin(AppContext& context, std::string cookies) {
     const MallInfo info = queryMallInfo(addresses.backOffice, addresses.caFile, cookies, nullptr,
                                         nullptr, {}, &request);
     result.detail = request.statusText;
-    if (info.name.empty() || info.mallId.empty()) {
+    if (!info.namesAShop()) {
         result.failure = request.tlsRefused ? CaptureFailure::kTls
                          : request.outage   ? CaptureFailure::kNetwork
                                             : CaptureFailure::kLogin;

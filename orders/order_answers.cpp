@@ -13,7 +13,6 @@ namespace {
 constexpr std::string_view kOrderNumberPattern = "\"orderSn\":\"(.*?)\"";
 constexpr std::string_view kNoOrderMarker = "\"result\":null";
 constexpr std::string_view kRefusalMarker = "\"success\":false";
-constexpr std::string_view kErrorCodeMarker = "\"errorCode\":";
 constexpr std::string_view kListMarker = "\"list\":[";
 
 bool holds(std::string_view answer, std::string_view marker) {
@@ -57,23 +56,11 @@ std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view 
     return numbers;
 }
 
-std::optional<std::int64_t> answerErrorCode(std::string_view answer) {
-    const std::size_t at = findGbk(answer, kErrorCodeMarker);
-    if (at == std::string_view::npos) {
-        return std::nullopt;
-    }
-    const std::string_view rest = answer.substr(at + kErrorCodeMarker.size());
-    if (rest.empty() || rest.front() < '0' || rest.front() > '9') {
-        return std::nullopt;
-    }
-    return decimalValue(rest);
-}
-
 AnswerKind listPageKind(std::string_view page) {
     if (holds(page, "\"orderSn\":\"") || holds(page, "total\":")) {
         return AnswerKind::kData;
     }
-    if (answerErrorCode(page) == kLoginInvalidCode) {
+    if (saysLoginInvalid(page)) {
         return AnswerKind::kLoginInvalid;
     }
     if (holds(page, kRefusalMarker)) {

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "net/back_office_codes.h"
 #include "orders/order_record.h"
 #include "orders/update_report.h"
 #include "text/pattern_matcher.h"
@@ -30,9 +31,9 @@ inline constexpr int kOrderListPageSize = 30;
 // empty page and never reaches its total (6000 orders, far beyond a shop's waiting orders).
 inline constexpr int kMaxListPages = 200;
 
-// The back office's error codes ("errorCode":N) this program tells apart.
-inline constexpr std::int64_t kLoginInvalidCode = 43001;  // the session is over or unknown
-inline constexpr std::int64_t kOrderGoneCode = 54001;     // no such order (any more) for the shop
+// The back office's error codes ("errorCode":N) this program tells apart: kLoginInvalidCode
+// (net/back_office_codes.h, the session is over or unknown) and
+inline constexpr std::int64_t kOrderGoneCode = 54001;  // no such order (any more) for the shop
 
 enum class AnswerKind {
     kData,          // a listing page, or the detail of an order
@@ -48,10 +49,6 @@ std::int32_t listTotal(std::string_view page);
 
 // The order numbers of a list text, in order: group 1 of every match of "\"orderSn\":\"(.*?)\"".
 std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view page);
-
-// The error code an answer states after "\"errorCode\":" (its leading digits); nothing when it
-// states none.
-std::optional<std::int64_t> answerErrorCode(std::string_view answer);
 
 // A list page is a listing when it names an order number or states a total ("total\":"), or,
 // when it is no refusal, carries the list of orders ("\"list\":["): a page that states no total

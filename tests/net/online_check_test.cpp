@@ -174,10 +174,45 @@ TEST_F(OnlineCheckTest, OutageLeavesEveryShopAndItsLoginAsItWas) {
     }
 }
 
-TEST_F(OnlineCheckTest, AnswerThatRejectsTheLoginMarksItExpired) {
-    sim().setFault(SimEndpoint::MallInfo, sim::SimFault{.status = 403});
-    ASSERT_TRUE(checkShopsOnline(context()));
-    EXPECT_EQ(registryValue("甲店", "登录缓存"), sealedMarker());
+TEST_F(OnlineCheckTest, OnlyTheAnswerThatTheLoginIsOverMarksItExpired) {
+    const struct {
+        const char* what;
+        sim::SimFault fault;
+        bool expired;  // else not reached, the login kept
+    } cases[] = {
+        {"verification page", {.substitute = sim::SimSubstitute::VerifyPage}, false},
+        {"busy refusal", {.substitute = sim::SimSubstitute::Busy}, false},
+        {"JSON without the members", {.substitute = sim::SimSubstitute::NoOrder}, false},
+        {"binary garbage", {.garbage = true}, false},
+        {"forbidden page", {.status = 403}, false},
+        {"rate-limit page", {.status = 429}, false},
+        {"login no longer valid (43001)", {}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        registerShop("甲店");  // a fresh login each time
+        registerShop("乙店");
+        const std::string registry = fileBytes(paths().shopRegistryPath);
+        const std::vector<ShopRow> rows = window().shopRows();
+        sim().setFault(SimEndpoint::MallInfo, c.fault);
+        if (c.expired) {
+            sim().expireSessions(gbkToUtf8("甲店"));
+            sim().expireSessions(gbkToUtf8("乙店"));
+        }
+
+        CheckReport report;
+        ASSERT_TRUE(checkShopsOnline(context(), {}, &report));
+        sim().clearFaults();
+        if (c.expired) {
+            EXPECT_TRUE(report.failedShops.empty());
+            EXPECT_EQ(registryValue("甲店", "登录缓存"), sealedMarker());
+            EXPECT_EQ(registryValue("乙店", "登录缓存"), sealedMarker());
+        } else {
+            EXPECT_EQ(report.failedShops, (std::vector<std::string>{"甲店", "乙店"}));
+            EXPECT_TRUE(fileBytes(paths().shopRegistryPath) == registry);
+            EXPECT_EQ(window().shopRows(), rows);
+        }
+    }
 }
 
 TEST_F(OnlineCheckTest, OverlappingStartsRunOneCheck) {
