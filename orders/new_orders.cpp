@@ -34,18 +34,10 @@ OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
 }
 
 void announceNewOrders(WindowState& window, Notifier& notifier, bool notify,
-                       const std::vector<OrderRecord>& newOrders) {
-    std::unordered_set<std::string> numbers;
-    numbers.reserve(newOrders.size());
-    OrderRefs refs;
-    refs.reserve(newOrders.size());
-    for (const OrderRecord& record : newOrders) {
-        numbers.insert(record.orderSn);
-        refs.push_back(&record);
-    }
-    window.setNewOrderNumbers(std::move(numbers));
-    if (!newOrders.empty() && notify) {
-        notifier.notify(std::string(kNewOrderNoticeTitle), newOrderNoticeText(refs));
+                       const std::vector<std::string>& numbers, const std::string& noticeText) {
+    window.setNewOrderNumbers(std::unordered_set<std::string>(numbers.begin(), numbers.end()));
+    if (!numbers.empty() && notify) {
+        notifier.notify(std::string(kNewOrderNoticeTitle), noticeText);
     }
 }
 

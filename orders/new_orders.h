@@ -30,11 +30,11 @@ OrderRefs findNewOrders(const std::unordered_set<std::string>& numbersBefore,
 // text when it has none.
 std::string goodsName(std::string_view goods);
 
-// After an update: its new orders become the window's new-order marks (until the next update)
-// and, when there are any and `notify` (新单通知 of the update's settings), `notifier` shows
-// kNewOrderNoticeTitle with newOrderNoticeText.
+// After an update: its new orders (`numbers`) become the window's new-order marks (until the
+// next update) and, when there are any and `notify` (新单通知 of the update's settings),
+// `notifier` shows kNewOrderNoticeTitle with `noticeText` (newOrderNoticeText).
 void announceNewOrders(WindowState& window, Notifier& notifier, bool notify,
-                       const std::vector<OrderRecord>& newOrders);
+                       const std::vector<std::string>& numbers, const std::string& noticeText);
 
 // The notification text of new orders (GBK): one line per shop in order of first appearance,
 // "店铺 2单：goods name of its first new order"; after five shops one more line counts the

@@ -88,7 +88,7 @@ void showDecision(AppContext& context, const UpdateResult& result) {
     const SettingsSnapshot& settings = *result.report.settings;
     if (result.decided) {
         announceNewOrders(context.window, context.notifier, settings.alerts.notifyNewOrders,
-                          result.newOrders);
+                          result.newNumbers, result.newOrderNotice);
     }
     reloadOrderList(context, settings);
     context.window.setText(TextControl::kUpdateProblems, updateFailureSummary(result.report));

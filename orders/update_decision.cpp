@@ -147,25 +147,45 @@ void collectRunningOut(const std::vector<UpdatedShop>& shops, const SettingsSnap
     }
 }
 
-// The records of `numbers`, in store order (then those that left the store), each once.
-std::vector<OrderRecord> recordsNamed(const std::vector<UpdatedShop>& shops,
-                                      const std::unordered_set<std::string>& numbers) {
-    std::vector<OrderRecord> found;
-    std::unordered_set<std::string_view> taken;
-    const auto take = [&](const std::vector<OrderRecord>& records) {
-        for (const OrderRecord& record : records) {
-            if (numbers.contains(record.orderSn) && taken.insert(record.orderSn).second) {
-                found.push_back(record);
-            }
-        }
-    };
+// Every record of the update, in store order, then those that left the store.
+OrderRefs allRecords(const std::vector<UpdatedShop>& shops) {
+    OrderRefs all;
     for (const UpdatedShop& shop : shops) {
-        take(shop.records);
+        for (const OrderRecord& record : shop.records) {
+            all.push_back(&record);
+        }
     }
     for (const UpdatedShop& shop : shops) {
-        take(shop.dropped);
+        for (const OrderRecord& record : shop.dropped) {
+            all.push_back(&record);
+        }
+    }
+    return all;
+}
+
+// The records of `numbers` among `all`, each number once.
+OrderRefs recordsNamed(const OrderRefs& all, const std::vector<std::string>& numbers) {
+    const std::unordered_set<std::string_view> wanted(numbers.begin(), numbers.end());
+    std::unordered_set<std::string_view> taken;
+    OrderRefs found;
+    for (const OrderRecord* record : all) {
+        if (wanted.contains(record->orderSn) && taken.insert(record->orderSn).second) {
+            found.push_back(record);
+        }
     }
     return found;
+}
+
+// The new orders into the result: their numbers and notice; with `keepRecords` their records.
+void takeNewOrders(const OrderRefs& found, bool keepRecords, UpdateResult& result) {
+    result.newNumbers.reserve(found.size());
+    for (const OrderRecord* record : found) {
+        result.newNumbers.push_back(record->orderSn);
+        if (keepRecords) {
+            result.unrecordedNewOrders.push_back(*record);
+        }
+    }
+    result.newOrderNotice = newOrderNoticeText(found);
 }
 
 OwedPushes owedPushesOf(const std::vector<std::string>& robots, const UpdateResult& result) {
@@ -188,22 +208,13 @@ void recordDecision(AppContext& context, const SettingsSnapshot& settings,
     update.pushes = owedPushesOf(robots, result);
     JournalOutcome journal = recordInJournal(context, update);
     result.report.journalProblem = std::move(journal.problem);
+    const OrderRefs all = allRecords(shops);
     if (journal.newNumbers) {
         result.pushesInJournal = true;
-        const std::unordered_set<std::string> numbers(journal.newNumbers->begin(),
-                                                      journal.newNumbers->end());
-        result.newOrders = recordsNamed(shops, numbers);
+        takeNewOrders(recordsNamed(all, *journal.newNumbers), false, result);
         return;
     }
-    OrderRefs all;
-    for (const UpdatedShop& shop : shops) {
-        for (const OrderRecord& record : shop.records) {
-            all.push_back(&record);
-        }
-    }
-    for (const OrderRecord* record : findNewOrders(numbersBefore, all, carriedOver)) {
-        result.newOrders.push_back(*record);
-    }
+    takeNewOrders(findNewOrders(numbersBefore, all, carriedOver), true, result);
 }
 
 }  // namespace

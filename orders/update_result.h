@@ -19,8 +19,13 @@ struct UpdateResult {
     std::vector<std::string> shops;  // the shop list the update ran on, in order
     int ordersBefore = 0;            // records in the store before the update
     int ordersAfter = 0;             // records it wrote
-    // Announced new by this update, in store order, each number once.
-    std::vector<OrderRecord> newOrders;
+    // The numbers announced new by this update, in store order, each once, and the desktop
+    // notice that names them (orders/new_orders.h).
+    std::vector<std::string> newNumbers;
+    std::string newOrderNotice;
+    // The records of the new orders, only when the journal did not record the update: the
+    // robots' batch is then this value's own (otherwise the journal holds what is owed).
+    std::vector<OrderRecord> unrecordedNewOrders;
     // Waiting orders whose time left was under 提醒时限 at `time`, in store order.
     std::vector<OrderRecord> runningOut;
     std::vector<std::string> expiredShops;  // login refused by the back office

@@ -66,7 +66,7 @@ PushBatch OwedBatch::take() {
 PushBatch updateBatchOf(const UpdateResult& result, std::int64_t now, const GroupTimeLimits& limits,
                         const OrderLinkOf& linkOf) {
     PushBatch batch;
-    for (const OrderRecord& record : result.newOrders) {
+    for (const OrderRecord& record : result.unrecordedNewOrders) {
         batch.newOrders.push_back(pushOrderOf(record, now, limits, linkOf));
     }
     batch.newOrders = groupedPerShop(std::move(batch.newOrders));

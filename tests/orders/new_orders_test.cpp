@@ -101,21 +101,17 @@ TEST(NewOrderNoticeText, CountsTheShopsBeyondFive) {
 TEST(AnnounceNewOrdersTest, MarksTheNewOrdersAndNotifiesUnlessSwitchedOff) {
     MemoryWindowState window;
     RecordingNotifier notifier;
-    const std::vector<OrderRecord> found{order("甲店", "2", "22[牙刷]")};
-    announceNewOrders(window, notifier, true, found);
+    announceNewOrders(window, notifier, true, {"2"}, "甲店 1单：牙刷");
     EXPECT_EQ(window.newOrderNumbers(), (std::unordered_set<std::string>{"2"}));
     EXPECT_EQ(notifier.notices(),
               (std::vector<RecordingNotifier::Notice>{{"新增待成团订单", "甲店 1单：牙刷"}}));
 
     // Nothing new: the marks go, no notice.
-    announceNewOrders(window, notifier, true, {});
+    announceNewOrders(window, notifier, true, {}, "");
     EXPECT_TRUE(window.newOrderNumbers().empty());
     EXPECT_EQ(notifier.notices().size(), 1u);
 
-    const std::vector<OrderRecord> three{order("甲店", "1", "11[毛巾]"),
-                                         order("甲店", "2", "22[牙刷]"),
-                                         order("乙店", "3", "33[拖鞋]")};
-    announceNewOrders(window, notifier, false, three);
+    announceNewOrders(window, notifier, false, {"1", "2", "3"}, "甲店 2单：毛巾\n乙店 1单：拖鞋");
     EXPECT_EQ(window.newOrderNumbers().size(), 3u);  // still marked in the list
     EXPECT_EQ(notifier.notices().size(), 1u);
 }

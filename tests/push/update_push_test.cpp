@@ -198,7 +198,7 @@ TEST_F(UpdatePushTest, AStopAfterTheStoreIsWrittenStillOwesAndQueuesTheUpdatesPu
     }
     ASSERT_TRUE(result && result->decided);
     EXPECT_FALSE(result->report.journalProblem);
-    EXPECT_EQ(result->newOrders.size(), 1u);
+    EXPECT_EQ(result->newNumbers.size(), 1u);
     // The stop ended the sending, not the queueing: the next run sends what waits, once.
     EXPECT_EQ(testing::runToolCommand({"push", paths().dataDirectory}).exitCode, 0);
     EXPECT_EQ(atEveryRobot("goods-stopped"), (Counts{1, 1, 1}));

@@ -84,7 +84,7 @@ int runUpdateCommand(std::span<const std::string> args, std::ostream& out, std::
     const int total = context.orderTotal.load();
     const int shown = data->window().orderRowCount();
     out << "orders=" << total << " shown=" << shown << " hidden=" << total - shown
-        << " new=" << result.newOrders.size() << "\n"
+        << " new=" << result.newNumbers.size() << "\n"
         << std::flush;
     const bool pushFaults = pushFaultsWritten(context, push, err, delivered);
     return report.ok() && notices == 0 && !pushFaults ? kExitOk : kExitFailure;

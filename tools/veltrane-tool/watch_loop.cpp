@@ -78,7 +78,7 @@ void WatchLoop::updateCycle(std::stop_token stop) {
     UpdateCycleOutcome cycle;
     cycle.shops = static_cast<int>(result->shops.size());
     cycle.orders = context.orderTotal.load();
-    cycle.newOrders = result->newOrders.size();
+    cycle.newOrders = result->newNumbers.size();
     cycle.notices = folder_.takeNotices();
     AfterUpdateOutcome after = hooks_.takeOutcome();
     cycle.afterUpdateProblem = std::move(after.problem);
