@@ -1,5 +1,6 @@
 #include "journal/update_recorder.h"
 
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -65,8 +66,7 @@ constexpr const char* kLeaveOrder =
     "WHERE id = ?1";
 constexpr const char* kHasUpdates = "SELECT EXISTS(SELECT 1 FROM updates)";
 // A robot was told of the order as new: by an update whose journal could not record it.
-constexpr const char* kToldAsNew =
-    "SELECT EXISTS(SELECT 1 FROM deliveries WHERE reason = 1 AND subject = ?1)";
+constexpr const char* kToldAsNew = "SELECT DISTINCT subject FROM deliveries WHERE reason = 1";
 
 JournalResult<std::int64_t> idOf(SqlDatabase& db, const char* find, const char* insert,
                                  const std::string& text) {
@@ -245,13 +245,19 @@ class ShopWriter {
         if (fresh_) {
             return true;
         }
-        SqlStatement& select = db_.cached(kToldAsNew);
-        select.bind(1, gbkToUtf8(order.number));
-        const bool told = select.step() && select.integer(0) != 0;
-        if (SqlStatus error = select.finish()) {
-            return journalFailureOf(*error);
+        if (!toldAsNew_) {
+            // Read once, when first needed: such orders come in numbers after a journal fault.
+            toldAsNew_.emplace();
+            SqlStatement& select = db_.cached(kToldAsNew);
+            while (select.step()) {
+                toldAsNew_->insert(select.text(0));
+            }
+            if (SqlStatus error = select.finish()) {
+                toldAsNew_.reset();
+                return journalFailureOf(*error);
+            }
         }
-        return told;
+        return toldAsNew_->contains(gbkToUtf8(order.number));
     }
 
     JournalStatus loadWaiting(std::int64_t shopId,
@@ -346,6 +352,7 @@ class ShopWriter {
     std::int64_t time_;
     bool fresh_;
     std::vector<std::string>& newNumbers_;
+    std::optional<std::unordered_set<std::string>> toldAsNew_;  // UTF-8 numbers
 };
 
 JournalResult<bool> holdsNoUpdate(SqlDatabase& db) {

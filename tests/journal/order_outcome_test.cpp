@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "journal/journal_deliveries.h"
 #include "journal_fixture.h"
 
 namespace veltrane::testing {
@@ -167,6 +168,19 @@ TEST_F(OrderOutcomeTest, ANewJournalTakesWhatTheStoreHeldBeforeAsToldAndTheRestA
     again.storedBefore = true;
     EXPECT_EQ(record(update(at(2), {listed("店A", {before, placed("F", at(0)), again})})),
               Numbers{"K"});
+}
+
+TEST_F(OrderOutcomeTest, AStoredOrderARobotWasToldOfAsNewIsNotAnnouncedAgain) {
+    record(update(at(0), {listed("店A", {})}));
+    // Two orders the store held that the journal never recorded: one announced by an update
+    // whose journal could not be written (a robot took it as new), one stored by an update
+    // killed before its journal's commit.
+    const Delivery told{"群", DeliveryReason::kNewOrder, "T", at(0.5)};
+    ASSERT_FALSE(markDelivered(journal(), {told}, at(0.5)));
+    JournalOrder t = placed("T", at(0));
+    JournalOrder k = placed("K", at(0));
+    t.storedBefore = k.storedBefore = true;
+    EXPECT_EQ(record(update(at(1), {listed("店A", {t, k})})), Numbers{"K"});
 }
 
 }  // namespace
