@@ -44,12 +44,13 @@ const std::string kReturnOrder =
 const std::string kFillDetails = std::string("UPDATE orders SET ") + kDetailsSet + " WHERE id = ?1";
 constexpr const char* kAnnounce = "UPDATE orders SET announced_at = ?2 WHERE id = ?1";
 // An order only ever seen in the store, gone from it now. After a judging listing (?10) it
-// left: in time when that is before its deadline, otherwise nobody knows; after one that
-// decides nothing it waits.
+// left: in time when that is before its deadline, otherwise nobody knows; no listing is known
+// to have held it, so its last_seen is its order time. After one that decides nothing it waits.
 constexpr const char* kInsertDropped =
     "INSERT INTO orders(number, shop_id, group_id, goods_id, variant, order_time, deadline, "
     "first_seen, seen_day, last_seen, left_at, left_day, outcome, wait) "
-    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?8, CASE WHEN ?10 THEN ?8 END, "
+    "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, CASE WHEN ?10 THEN COALESCE(?6, ?8) ELSE ?8 END, "
+    "CASE WHEN ?10 THEN ?8 END, "
     "CASE WHEN ?10 THEN ?9 END, "
     "CASE WHEN NOT ?10 THEN 0 WHEN ?8 < ?7 THEN 1 ELSE 3 END, "
     "CASE WHEN ?10 AND ?8 < ?7 THEN ?8 - ?6 END) ON CONFLICT(number) DO NOTHING";

@@ -183,5 +183,26 @@ TEST_F(OrderOutcomeTest, AStoredOrderARobotWasToldOfAsNewIsNotAnnouncedAgain) {
     EXPECT_EQ(record(update(at(1), {listed("店A", {t, k})})), Numbers{"K"});
 }
 
+TEST_F(OrderOutcomeTest, AnOrderOnlyTheStoreHeldLeavesAsFarAsAnyoneCanTell) {
+    record(update(at(0), {listed("店A", {})}));
+    // Stored by an update killed before its journal's commit, no longer listed now: gone
+    // before its deadline it left in time; after it, nobody saw whether it ran out.
+    JournalOrder early = placed("E", at(0));
+    JournalOrder late = placed("L", at(-30));
+    for (JournalOrder* order : {&early, &late}) {
+        order->storedBefore = true;
+        order->dropped = true;
+    }
+    EXPECT_EQ(record(update(at(2), {listed("店A", {early, late})})), (Numbers{"E", "L"}));
+    EXPECT_EQ(state("E").outcome, OrderOutcome::kLeftInTime);
+    EXPECT_EQ(state("L").outcome, OrderOutcome::kUnknown);
+    EXPECT_LT(state("L").lastSeen, *state("L").deadline) << "no listing is known to have held it";
+    // Dropped while its shop decided nothing: it waits.
+    JournalOrder waiting = placed("W", at(0));
+    waiting.storedBefore = waiting.dropped = true;
+    record(update(at(3), {shop("店A", ShopListing::kLoginRefused, {waiting})}));
+    EXPECT_EQ(state("W").outcome, OrderOutcome::kWaiting);
+}
+
 }  // namespace
 }  // namespace veltrane::testing

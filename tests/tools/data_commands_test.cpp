@@ -260,7 +260,10 @@ TEST_F(DataCommandsTest, OrderFormatsReadBackWithRealCsvAndJsonParsers) {
     csvRows[2][6] = "'@x";
     csvRows[3][2] = "'+86";
     csvRows[3][3] = "'\tgoods";
-    csvRows[3][6] = "'\rx";
+    // Control characters other than line breaks and tabs reach no terminal raw: escaped as the
+    // tsv form escapes them (a lone CR too).
+    csvRows[1][6] = "ctrl\\x01\\x1f end\\";
+    csvRows[3][6] = "\\x0dx";
     for (const std::string form : {"csv", "json"}) {
         std::string expected;
         for (const std::vector<std::string>& row : form == "csv" ? csvRows : rows) {

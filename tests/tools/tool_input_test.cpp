@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/profile_file.h"
+#include "order_formats.h"
 #include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
@@ -104,6 +105,40 @@ TEST(TerminalText, ControlCharactersAreShownEscaped) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(tool::escapeControls(c.text, c.keepLineBreaks), c.shown) << c.shown;
+    }
+}
+
+TEST(TerminalText, EveryFormatKeepsTheSameHostileRecordsControlsOffTheTerminal) {
+    tool::OrderColumns record;
+    record.fill("店");
+    record[0] = "\x1b]0;owned\x07店";     // ESC, BEL (GBK: ASCII as is)
+    record[6] = "\x1b[2J收件人\n第二行";  // a line break stays inside the quotes
+    const std::string c1 =
+        "\xc2\x9b"
+        "31m\xc2\x85";  // CSI, NEL (UTF-8, as JSON texts are)
+    const struct {
+        const char* form;
+        std::string written;
+    } forms[] = {
+        {"csv",
+         [&] {
+             std::ostringstream out;
+             tool::writeCsvRow(record, out);
+             return out.str() + tool::csvText(c1);
+         }()},
+        {"json",
+         [&] {
+             std::ostringstream out;
+             tool::writeJsonRow(record, out);
+             return out.str() + tool::jsonString(c1);
+         }()},
+    };
+    for (const auto& f : forms) {
+        SCOPED_TRACE(f.form);
+        for (const std::string raw : {"\x1b", "\x07", "\xc2\x9b", "\xc2\x85"}) {
+            EXPECT_EQ(f.written.find(raw), std::string::npos) << f.written;
+        }
+        EXPECT_NE(f.written.find(gbkToUtf8("收件人")), std::string::npos);
     }
 }
 

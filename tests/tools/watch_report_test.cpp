@@ -30,6 +30,12 @@ CheckReport checkReport(std::vector<std::string> failedShops, bool writeFailed =
     return report;
 }
 
+UpdateReport journalFailed(const std::string& problem) {
+    UpdateReport report;
+    report.journalProblem = problem;
+    return report;
+}
+
 TEST(WatchReport, AnUpdateLineCarriesThePriorityOfItsWorstOutcome) {
     const std::string writeFailed = "数据库写入失败,待成团订单未能保存!";
     const struct {
@@ -63,6 +69,12 @@ TEST(WatchReport, AnUpdateLineCarriesThePriorityOfItsWorstOutcome) {
         {"the work after the update failed",
          {.shops = 1, .orders = 5, .newOrders = 5, .afterUpdateProblem = "robot A: sign\nbad"},
          "<3>update: shops=1 orders=5 new=5; after update: robot A: sign\\x0abad\n"},
+        {"the journal could not record the update",
+         {.report = journalFailed("订单历史被占用: database is locked"),
+          .shops = 1,
+          .orders = 5,
+          .newOrders = 5},
+         "<4>update: shops=1 orders=5 new=5; journal: 订单历史被占用: database is locked\n"},
         {"messages still being sent after the line",
          {.shops = 1, .orders = 90, .newOrders = 90, .afterUpdateDeferred = "team (41 messages)"},
          "<6>update: shops=1 orders=90 new=90; still sending: team (41 messages)\n"},

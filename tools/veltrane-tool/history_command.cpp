@@ -123,7 +123,7 @@ void writeRow(const Columns& columns, Form form, const Columns& names, std::ostr
         if (form == Form::kTsv) {
             out << (i > 0 ? "\t" : "") << terminalField(utf8ToGbk(field));
         } else if (form == Form::kCsv) {
-            out << (i > 0 ? "," : "") << csvField(field);
+            out << (i > 0 ? "," : "") << csvText(field);
         } else {
             out << (i > 0 ? "," : "{") << "\"" << names[static_cast<std::size_t>(i)] << "\":"
                 << (i < kTextColumns ? jsonString(field)

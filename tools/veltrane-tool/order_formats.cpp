@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "terminal_text.h"
 #include "text/charset.h"
 
 namespace veltrane::tool {
@@ -21,8 +22,18 @@ const OrderColumns& orderColumnTitles() {
 
 std::string jsonString(const std::string& utf8) {
     std::string text = "\"";
-    for (char c : utf8) {
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const char c = utf8[i];
         const auto byte = static_cast<unsigned char>(c);
+        if (byte == 0xC2 && i + 1 < utf8.size() && static_cast<unsigned char>(utf8[i + 1]) < 0xA0) {
+            // A C1 control (U+0080..U+009F), which a terminal may take for a command.
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\u%04x",
+                          static_cast<unsigned char>(utf8[i + 1]));
+            text += escaped;
+            ++i;
+            continue;
+        }
         switch (c) {
             case '"':
                 text += "\\\"";
@@ -53,6 +64,10 @@ std::string jsonString(const std::string& utf8) {
     return text;
 }
 
+std::string csvText(const std::string& utf8) {
+    return csvField(escapeControls(utf8, true));
+}
+
 void writeCsvStart(std::ostream& out) {
     out << "\xEF\xBB\xBF";
     for (int i = 0; i < kOrderColumnCount; ++i) {
@@ -63,7 +78,7 @@ void writeCsvStart(std::ostream& out) {
 
 void writeCsvRow(const OrderColumns& gbkColumns, std::ostream& out) {
     for (int i = 0; i < kOrderColumnCount; ++i) {
-        out << (i > 0 ? "," : "") << csvField(gbkToUtf8(gbkColumns[i]));
+        out << (i > 0 ? "," : "") << csvText(gbkToUtf8(gbkColumns[i]));
     }
     out << "\r\n";
 }

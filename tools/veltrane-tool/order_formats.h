@@ -6,7 +6,10 @@
 //         starts with =, +, -, @, TAB or CR gets a leading ' so that no spreadsheet takes it
 //         for a formula.
 //   json: one JSON object per line with the fields shop, order, variant, goods, group, time,
-//         receiver, link and time_left; control characters escaped, invalid GBK bytes as U+FFFD.
+//         receiver, link and time_left; invalid GBK bytes as U+FFFD.
+// Every form follows one rule for control characters, C0 and C1 alike, so that none reaches a
+// terminal raw: tsv writes them as \xNN or \u00NN (terminalField), csv the same apart from the
+// line breaks and tabs inside its quotes (csvText), json as \u00NN (jsonString).
 #pragma once
 
 #include <array>
@@ -27,7 +30,9 @@ void writeCsvStart(std::ostream& out);  // the byte-order mark and the header li
 void writeCsvRow(const OrderColumns& gbkColumns, std::ostream& out);
 void writeJsonRow(const OrderColumns& gbkColumns, std::ostream& out);
 
-// One text as a JSON string, with its quotes (UTF-8 in, UTF-8 out). CSV fields: text/csv_field.h.
+// One text as a JSON string, with its quotes (UTF-8 in, UTF-8 out).
 std::string jsonString(const std::string& utf8);
+// One text as a CSV field (text/csv_field.h), its control characters escaped (UTF-8).
+std::string csvText(const std::string& utf8);
 
 }  // namespace veltrane::tool

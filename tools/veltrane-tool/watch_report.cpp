@@ -41,8 +41,9 @@ std::vector<std::string> safeNames(const std::vector<std::string>& gbkNames) {
 
 std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
     const bool storeFailed = cycle.report.writeFailed || !cycle.notices.empty();
+    const bool allWell = cycle.report.failedShops.empty() && !cycle.report.journalProblem;
     const char* priority = storeFailed || !cycle.afterUpdateProblem.empty() ? kErrorPriority
-                           : cycle.report.failedShops.empty()               ? kInfoPriority
+                           : allWell                                        ? kInfoPriority
                                                                             : kWarningPriority;
     std::string line = std::string(priority) + "update: shops=" + std::to_string(cycle.shops);
     if (!storeFailed) {
@@ -57,6 +58,9 @@ std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
             notices.push_back("the order store could not be written");
         }
         line += listed("store failed", notices);
+    }
+    if (cycle.report.journalProblem) {
+        line += listed("journal", {terminalField(*cycle.report.journalProblem)});
     }
     if (!cycle.afterUpdateProblem.empty()) {
         line += listed("after update", {escapeControls(cycle.afterUpdateProblem, false)});
