@@ -195,6 +195,25 @@ JournalResult<RecordedUpdate> Journal::recordUpdate(const JournalUpdate& update)
     return recorded;
 }
 
+JournalResult<RecordedUpdate> Journal::recordLeaving(const JournalUpdate& update) {
+    if (!db_->isOpen()) {
+        return JournalFailure{JournalFailureKind::kCannotOpen, path_};
+    }
+    SqlTransaction transaction(*db_);
+    RecordedUpdate recorded;
+    JournalStatus failure = journalStatusOf(transaction.begin());
+    if (!failure) {
+        failure = writeDropped(*db_, update, recorded.newNumbers);
+    }
+    if (!failure) {
+        failure = journalStatusOf(transaction.commit());
+    }
+    if (failure) {
+        return *failure;
+    }
+    return recorded;
+}
+
 JournalResult<RecordedUpdate> Journal::recordOnce(const JournalUpdate& update) {
     if (!db_->isOpen()) {
         return JournalFailure{JournalFailureKind::kCannotOpen, path_};

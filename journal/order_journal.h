@@ -174,6 +174,12 @@ class Journal {
 
     JournalResult<RecordedUpdate> recordUpdate(const JournalUpdate& update);
 
+    // Before the store drops them: the orders of `update` that leave the store (dropped) are
+    // remembered, announced when they never were and owed to the robots, in one transaction,
+    // so that no order leaves the store unknown to the journal whatever kill follows. Records
+    // no update; recordUpdate after the store write finds them known.
+    JournalResult<RecordedUpdate> recordLeaving(const JournalUpdate& update);
+
     // Removes what is older than `days` whole days before now's day (China time): orders that
     // left before that day began (or, still waiting, whose deadline passed before then),
     // updates and their shop rows before then, and deliveries queued before then. One

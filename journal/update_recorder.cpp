@@ -126,6 +126,25 @@ class ShopWriter {
     ShopWriter(SqlDatabase& db, std::int64_t time, bool fresh, std::vector<std::string>& newNumbers)
         : db_(db), time_(time), fresh_(fresh), newNumbers_(newNumbers) {}
 
+    // Only the shop's orders that leave the store, before the store is written.
+    JournalStatus writeDropped(const JournalShop& shop) {
+        JournalResult<std::int64_t> shopId = shopIdOf(db_, gbkToUtf8(shop.name));
+        if (!shopId) {
+            return shopId.failure();
+        }
+        const bool judges = judgesOrders(shop.listing);
+        for (const JournalOrder& order : shop.orders) {
+            if (!order.dropped) {
+                continue;
+            }
+            if (JournalStatus failure =
+                    rememberDropped(order, gbkToUtf8(order.number), shopId.value(), judges)) {
+                return failure;
+            }
+        }
+        return std::nullopt;
+    }
+
     JournalStatus write(const JournalShop& shop, std::int64_t updateId) {
         JournalResult<std::int64_t> shopId = shopIdOf(db_, gbkToUtf8(shop.name));
         if (!shopId) {
@@ -406,6 +425,21 @@ JournalStatus writeUpdate(SqlDatabase& db, const JournalUpdate& update,
         }
     }
     return oweDeliveries(db, update.time, newNumbers, update.pushes);
+}
+
+JournalStatus writeDropped(SqlDatabase& db, const JournalUpdate& update,
+                           std::vector<std::string>& newNumbers) {
+    const JournalResult<bool> fresh = holdsNoUpdate(db);
+    if (!fresh) {
+        return fresh.failure();
+    }
+    ShopWriter writer(db, update.time, fresh.value(), newNumbers);
+    for (const JournalShop& shop : update.shops) {
+        if (JournalStatus failure = writer.writeDropped(shop)) {
+            return failure;
+        }
+    }
+    return oweDeliveries(db, update.time, newNumbers, OwedPushes{update.pushes.robots, {}, {}, {}});
 }
 
 }  // namespace veltrane

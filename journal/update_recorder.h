@@ -17,6 +17,11 @@ namespace veltrane {
 JournalStatus writeUpdate(SqlDatabase& db, const JournalUpdate& update,
                           std::vector<std::string>& newNumbers);
 
+// Writes only the orders of `update` that leave the store (JournalOrder::dropped): remembered,
+// announced when they never were, owed to the robots; appends the numbers announced.
+JournalStatus writeDropped(SqlDatabase& db, const JournalUpdate& update,
+                           std::vector<std::string>& newNumbers);
+
 // The id of a shop or goods text (UTF-8), added when missing.
 JournalResult<std::int64_t> shopIdOf(SqlDatabase& db, const std::string& utf8Name);
 JournalResult<std::int64_t> goodsIdOf(SqlDatabase& db, const std::string& utf8Text);

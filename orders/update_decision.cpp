@@ -202,7 +202,8 @@ OwedPushes owedPushesOf(const std::vector<std::string>& robots, const UpdateResu
 void recordDecision(AppContext& context, const SettingsSnapshot& settings,
                     const std::vector<std::string>& robots, const std::vector<UpdatedShop>& shops,
                     const std::unordered_set<std::string>& numbersBefore,
-                    const std::unordered_set<std::string>& carriedOver, UpdateResult& result) {
+                    const std::unordered_set<std::string>& carriedOver,
+                    std::vector<std::string> announcedLeaving, UpdateResult& result) {
     JournalUpdate update = journalUpdateOf(result.time, shops, settings.alerts.groupHours,
                                            settings.feature, settings.historyDays, numbersBefore);
     update.pushes = owedPushesOf(robots, result);
@@ -211,10 +212,41 @@ void recordDecision(AppContext& context, const SettingsSnapshot& settings,
     const OrderRefs all = allRecords(shops);
     if (journal.newNumbers) {
         result.pushesInJournal = true;
-        takeNewOrders(recordsNamed(all, *journal.newNumbers), false, result);
+        announcedLeaving.insert(announcedLeaving.end(), journal.newNumbers->begin(),
+                                journal.newNumbers->end());
+        takeNewOrders(recordsNamed(all, announcedLeaving), false, result);
         return;
     }
-    takeNewOrders(findNewOrders(numbersBefore, all, carriedOver), true, result);
+    OrderRefs found = findNewOrders(numbersBefore, all, carriedOver);
+    for (const OrderRecord* record : recordsNamed(all, announcedLeaving)) {
+        found.push_back(record);
+    }
+    takeNewOrders(found, true, result);
+}
+
+// Before the store write: the orders that leave the store are made known to the journal, so
+// that an order a killed update stored is never dropped unannounced. Gives those it announced.
+std::vector<std::string> recordLeaving(AppContext& context, const SettingsSnapshot& settings,
+                                       const std::vector<std::string>& robots,
+                                       const std::vector<UpdatedShop>& shops,
+                                       const std::unordered_set<std::string>& numbersBefore,
+                                       std::int64_t time) {
+    JournalUpdate update;
+    update.time = time;
+    update.pushes.robots = robots;
+    for (const UpdatedShop& shop : shops) {
+        if (shop.dropped.empty()) {
+            continue;
+        }
+        UpdatedShop leaving{shop.name, shop.listing, {}, {}, shop.dropped};
+        JournalUpdate one = journalUpdateOf(time, {leaving}, settings.alerts.groupHours,
+                                            settings.feature, settings.historyDays, numbersBefore);
+        update.shops.push_back(std::move(one.shops.front()));
+    }
+    if (update.shops.empty()) {
+        return {};
+    }
+    return recordLeavingInJournal(context, update);
 }
 
 }  // namespace
@@ -240,16 +272,19 @@ UpdateResult decideUpdate(AppContext& context, const SettingsSnapshot& settings,
     }
     result.ordersBefore = static_cast<int>(stored.records.size());
     stored = {};
+    result.time = context.clock.unixTime();
+    std::vector<std::string> announcedLeaving =
+        recordLeaving(context, settings, robots, merged, numbersBefore, result.time);
     if (!replaceStoredOrders(context, merged)) {
         result.report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});
         return result;
     }
     result.ordersAfter = static_cast<int>(recordCount(merged));
-    result.time = context.clock.unixTime();
     sortShopLogins(merged, result.report, result);
     collectRunningOut(merged, settings, result);
-    recordDecision(context, settings, robots, merged, numbersBefore, carriedOver, result);
+    recordDecision(context, settings, robots, merged, numbersBefore, carriedOver,
+                   std::move(announcedLeaving), result);
     result.decided = true;
     return result;
 }

@@ -5,7 +5,10 @@
 //      finished in. A shop whose listing failed carries its stored orders over; a listing cut
 //      off keeps the stored orders it did not reach; an order whose detail failed keeps its
 //      stored record;
-//   2. the store is replaced (one atomic write);
+//   2. the orders that leave the store are made known to the journal first (one short
+//      transaction: remembered, announced when they never were, owed to the robots), so that no
+//      order a killed update stored leaves the store unknown to it; then the store is replaced
+//      (one atomic write);
 //   3. one journal transaction records what was seen, announces the orders first stored with
 //      their record (new), judges the orders a complete listing no longer holds, and owes the
 //      robots (`robots`) the new orders, the orders running out and the expired logins.

@@ -108,4 +108,17 @@ JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update)
     return outcome;
 }
 
+std::vector<std::string> recordLeavingInJournal(AppContext& context, const JournalUpdate& update) {
+    try {
+        JournalResult<OpenedJournal> opened = Journal::open(orderJournalPath(context.paths()));
+        if (!opened) {
+            return {};
+        }
+        JournalResult<RecordedUpdate> recorded = opened->journal->recordLeaving(update);
+        return recorded ? std::move(recorded->newNumbers) : std::vector<std::string>{};
+    } catch (const std::exception&) {
+        return {};  // out of memory: the update's own recording says so
+    }
+}
+
 }  // namespace veltrane

@@ -53,4 +53,9 @@ JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>&
 // Opens the context's journal and records `update`. Never throws.
 JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update);
 
+// Opens the context's journal and records the orders of `update` that leave the store
+// (Journal::recordLeaving); gives the numbers it announced, nothing on any fault (the update's
+// own recording follows and says what went wrong). Never throws.
+std::vector<std::string> recordLeavingInJournal(AppContext& context, const JournalUpdate& update);
+
 }  // namespace veltrane

@@ -204,5 +204,23 @@ TEST_F(OrderOutcomeTest, AnOrderOnlyTheStoreHeldLeavesAsFarAsAnyoneCanTell) {
     EXPECT_EQ(state("W").outcome, OrderOutcome::kWaiting);
 }
 
+TEST_F(OrderOutcomeTest, OrdersLeavingTheStoreAreKnownToTheJournalBeforeTheStoreDropsThemOnce) {
+    record(update(at(0), {listed("店A", {})}));
+    JournalOrder leaving = placed("X", at(0));
+    leaving.storedBefore = leaving.dropped = true;
+    JournalUpdate before = update(at(1), {shop("店A", ShopListing::kLoginRefused, {leaving})});
+    before.pushes.robots = {"群"};
+    // Recorded before the store write: announced and owed, though no update is recorded yet.
+    const JournalResult<RecordedUpdate> early = journal().recordLeaving(before);
+    ASSERT_TRUE(early) << journalFailureText(early.failure());
+    EXPECT_EQ(early->newNumbers, Numbers{"X"});
+    const JournalResult<std::vector<Delivery>> owed = pendingDeliveries(journal(), "群");
+    ASSERT_TRUE(owed);
+    EXPECT_EQ(owed.value(), (std::vector<Delivery>{{"群", DeliveryReason::kNewOrder, "X", at(1)}}));
+    // Whether the update's own record follows (or a kill prevents it), X is not new again.
+    EXPECT_EQ(record(before), Numbers{});
+    EXPECT_EQ(state("X").outcome, OrderOutcome::kWaiting);
+}
+
 }  // namespace
 }  // namespace veltrane::testing
