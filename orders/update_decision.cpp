@@ -226,10 +226,13 @@ void recordDecision(AppContext& context, const SettingsSnapshot& settings,
 
 // Before the store write: the orders that leave the store are made known to the journal, so
 // that an order a killed update stored is never dropped unannounced. Gives those it announced.
+// While another writer holds the journal they stay in the store, carried over, until an update
+// can tell the journal (a journal that cannot be used at all decides nothing: they leave).
 std::vector<std::string> recordLeaving(AppContext& context, const SettingsSnapshot& settings,
                                        const std::vector<std::string>& robots,
-                                       const std::vector<UpdatedShop>& shops,
+                                       std::vector<UpdatedShop>& shops,
                                        const std::unordered_set<std::string>& numbersBefore,
+                                       std::unordered_set<std::string>& carriedOver,
                                        std::int64_t time) {
     JournalUpdate update;
     update.time = time;
@@ -246,7 +249,18 @@ std::vector<std::string> recordLeaving(AppContext& context, const SettingsSnapsh
     if (update.shops.empty()) {
         return {};
     }
-    return recordLeavingInJournal(context, update);
+    std::optional<std::vector<std::string>> announced = recordLeavingInJournal(context, update);
+    if (announced) {
+        return std::move(*announced);
+    }
+    for (UpdatedShop& shop : shops) {
+        for (OrderRecord& record : shop.dropped) {
+            carriedOver.insert(record.orderSn);
+            shop.records.push_back(std::move(record));
+        }
+        shop.dropped.clear();
+    }
+    return {};
 }
 
 }  // namespace
@@ -274,7 +288,7 @@ UpdateResult decideUpdate(AppContext& context, const SettingsSnapshot& settings,
     stored = {};
     result.time = context.clock.unixTime();
     std::vector<std::string> announcedLeaving =
-        recordLeaving(context, settings, robots, merged, numbersBefore, result.time);
+        recordLeaving(context, settings, robots, merged, numbersBefore, carriedOver, result.time);
     if (!replaceStoredOrders(context, merged)) {
         result.report.writeFailed = true;
         context.messages.showTimedMessage(TimedMessage{"数据库写入失败,待成团订单未能保存!"});

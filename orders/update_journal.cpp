@@ -108,16 +108,24 @@ JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update)
     return outcome;
 }
 
-std::vector<std::string> recordLeavingInJournal(AppContext& context, const JournalUpdate& update) {
+std::optional<std::vector<std::string>> recordLeavingInJournal(AppContext& context,
+                                                               const JournalUpdate& update) {
     try {
         JournalResult<OpenedJournal> opened = Journal::open(orderJournalPath(context.paths()));
         if (!opened) {
-            return {};
+            return opened.failure().kind == JournalFailureKind::kLocked
+                       ? std::nullopt
+                       : std::optional(std::vector<std::string>{});
         }
         JournalResult<RecordedUpdate> recorded = opened->journal->recordLeaving(update);
-        return recorded ? std::move(recorded->newNumbers) : std::vector<std::string>{};
+        if (!recorded) {
+            return recorded.failure().kind == JournalFailureKind::kLocked
+                       ? std::nullopt
+                       : std::optional(std::vector<std::string>{});
+        }
+        return std::move(recorded->newNumbers);
     } catch (const std::exception&) {
-        return {};  // out of memory: the update's own recording says so
+        return std::vector<std::string>{};  // out of memory: the update's own recording says so
     }
 }
 

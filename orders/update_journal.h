@@ -54,8 +54,10 @@ JournalUpdate journalUpdateOf(std::int64_t time, const std::vector<UpdatedShop>&
 JournalOutcome recordInJournal(AppContext& context, const JournalUpdate& update);
 
 // Opens the context's journal and records the orders of `update` that leave the store
-// (Journal::recordLeaving); gives the numbers it announced, nothing on any fault (the update's
-// own recording follows and says what went wrong). Never throws.
-std::vector<std::string> recordLeavingInJournal(AppContext& context, const JournalUpdate& update);
+// (Journal::recordLeaving); gives the numbers it announced, an empty list on a fault (the
+// update's own recording follows and says what went wrong), nothing when another writer held
+// the journal past the busy wait. Never throws.
+std::optional<std::vector<std::string>> recordLeavingInJournal(AppContext& context,
+                                                               const JournalUpdate& update);
 
 }  // namespace veltrane
