@@ -7,7 +7,7 @@
 #include "net/online_check.h"
 #include "net/usage_counter.h"
 #include "orders/order_list.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 
 namespace veltrane {
 

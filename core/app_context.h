@@ -4,7 +4,7 @@
 // Lock order. A thread that holds one of these locks may take only locks further down the
 // list, never one further up:
 //   1. locks.orderListReload  - a whole reloadOrderList
-//   2. locks.orderStore       - OrderStore open ... close on 待成团.db
+//   2. locks.orderStore       - an OrderStoreFile span (open ... close) on 待成团.db
 //   3. locks.shopListReload   - a whole reloadShopList
 //   4. the per-file lock of a profile file (taken inside config/profile_file)
 // Before all of them comes the data folder's update lock between processes, held for a whole

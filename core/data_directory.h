@@ -29,7 +29,7 @@ struct DataDirectoryOutcome {
 // the browser's "cache" and "cookie" folders, when they exist, lose every permission bit of
 // the group and of others at every start; a folder that had any (from an older version or a
 // wide umask) has everything inside it narrowed as well. The order store itself is created next,
-// from its template (createOrderStoreIfMissing in orders/order_store.h).
+// from its template (createOrderStoreIfMissing in orders/order_store_file.h).
 DataDirectoryOutcome prepareDataDirectory(std::string_view dataDirectory);
 
 // The notice shown when the "db" folder cannot be created; the program ends after it.

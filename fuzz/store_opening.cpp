@@ -4,10 +4,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "fuzz_target.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 
 using namespace veltrane;
 
@@ -35,35 +37,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
 
-    OrderStore store;
+    OrderStoreFile store;
     if (!store.open(path)) {
         fuzz::require(store.status() != OrderStoreStatus::kOpen, "a refusal has its reason");
         return 0;
     }
     const int count = store.count();
-    fuzz::require(count >= 0 && static_cast<std::size_t>(count) * OrderStore::kRecordSize +
-                                        OrderStore::kHeaderSize <=
+    fuzz::require(count >= 0 && static_cast<std::size_t>(count) * store_format::kRecordSize +
+                                        store_format::kHeaderSize <=
                                     size,
                   "records come from the file");
-    for (int i = 0; i < count; ++i) {
-        for (int field = 1; field <= OrderStore::kFieldCount; ++field) {
-            fuzz::require(store.field(i, field).size() <=
-                              static_cast<std::size_t>(OrderStore::kFieldWidth[field]),
+    std::vector<OrderRecord> records;
+    const bool read = store.forEachRecord([&records](const store_format::RecordView& record) {
+        for (int field = 1; field <= store_format::kFieldCount; ++field) {
+            fuzz::require(record.field(field).size() <=
+                              static_cast<std::size_t>(store_format::kFieldWidth[field]),
                           "a field fits its width");
         }
-    }
-    const OrderRecord first = count > 0 ? store.record(0) : OrderRecord{};
+        records.push_back(record.record());
+    });
+    fuzz::require(read, "an opened store reads to its last record");
+    store.close();
     OrderRecord added;
     added.shopName = "fuzz";
     added.orderSn = std::string(300, 'x');  // cut to its width
-    store.append(added);
-    fuzz::require(store.close(), "the store writes");
+    records.push_back(added);
+    fuzz::require(writeOrderRecords(path, records), "the store writes");
 
-    OrderStore again;
-    fuzz::require(again.open(path) && again.count() == count + 1, "written store opens whole");
+    const std::optional<std::vector<OrderRecord>> again = readOrderRecords(path);
+    fuzz::require(again && again->size() == records.size(), "written store opens whole");
     if (count > 0) {
-        fuzz::require(again.record(0).shopName == first.shopName, "records stay");
+        fuzz::require(again->front().shopName == records.front().shopName, "records stay");
     }
-    again.close();
     return 0;
 }

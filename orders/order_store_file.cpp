@@ -178,4 +178,29 @@ std::optional<std::vector<OrderRecord>> readOrderRecords(const std::string& path
     return records;
 }
 
+bool writeOrderRecords(const std::string& path, const std::vector<OrderRecord>& records,
+                       std::mutex* spanLock) {
+    OrderStoreFile store(spanLock);
+    if (!store.open(path) || !store.startReplacing(static_cast<int>(records.size()))) {
+        return false;
+    }
+    for (const OrderRecord& record : records) {
+        store.append(record);
+    }
+    return store.finishReplacing();
+}
+
+bool createOrderStoreIfMissing(const std::string& path) {
+    const std::filesystem::path file = gbkToPath(path);
+    std::error_code error;
+    if (std::filesystem::exists(file, error)) {
+        return true;
+    }
+    const FileLock lock(file);
+    if (std::filesystem::exists(file, error)) {
+        return true;  // another process made it meanwhile
+    }
+    return replaceFileAtomically(file, store_format::templateBytes());
+}
+
 }  // namespace veltrane

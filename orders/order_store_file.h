@@ -89,6 +89,15 @@ class OrderStoreFile {
     std::string recordBytes_;
 };
 
+// Replaces the store at `path` with `records` in one span (the store must exist). False when
+// it could not be opened or written; the old store is then unchanged.
+bool writeOrderRecords(const std::string& path, const std::vector<OrderRecord>& records,
+                       std::mutex* spanLock = nullptr);
+
+// Writes an empty store (the template) at `path` (GBK) when no file is there, under the store's
+// lock between processes; an existing file is never touched. False when it could not be made.
+bool createOrderStoreIfMissing(const std::string& path);
+
 // Every record of the store at `path` in one span; nothing when it cannot be opened or read.
 std::optional<std::vector<OrderRecord>> readOrderRecords(const std::string& path,
                                                          std::mutex* spanLock = nullptr);

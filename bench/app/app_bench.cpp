@@ -48,7 +48,7 @@
 #include "net/shop_capture.h"
 #include "orders/order_list.h"
 #include "orders/order_record.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_update.h"
 #include "qr/qr_module.h"
 #include "text/charset.h"
@@ -173,9 +173,7 @@ int browserChild(const std::string& dataDirectory) {
 // ---- child: 10,000 orders -----------------------------------------------------------------
 
 void writeManyOrders(const AppPaths& paths) {
-    OrderStore store;
-    store.open(paths.orderStorePath);
-    store.clear();
+    std::vector<OrderRecord> records;
     for (int i = 0; i < kManyOrders; ++i) {
         OrderRecord record;
         record.shopName = "小鹿生鲜旗舰店";
@@ -186,9 +184,9 @@ void writeManyOrders(const AppPaths& paths) {
         record.time = std::to_string(1717999496 - i * 7);
         record.receiver = joinReceiverBlock(
             {"朱芳", "174****8329", "江苏省", "苏州市", "吴中区", "解放路424号阳光花园26栋2304室"});
-        store.append(record);
+        records.push_back(record);
     }
-    store.close();
+    writeOrderRecords(paths.orderStorePath, records);
 }
 
 double median(std::vector<double> values) {

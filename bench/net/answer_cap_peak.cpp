@@ -33,7 +33,7 @@
 #include "core/memory_window_state.h"
 #include "net/http_request.h"
 #include "net/shop_capture.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 #include "tools/sim/sim_server.h"
 

@@ -33,7 +33,7 @@
 #include "net/service_addresses.h"
 #include "net/shop_capture.h"
 #include "orders/order_list.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_update.h"
 #include "text/charset.h"
 #include "tools/sim/sim_server.h"
@@ -243,8 +243,7 @@ struct ReloadBed {
                 registry.setValue(shop, "更新时间", "2024/05/01 12/30/00");
             }
         });
-        OrderStore store;
-        store.open(context.orderStorePath());
+        std::vector<OrderRecord> records;
         for (int i = 0; i < kReloadOrders; ++i) {
             OrderRecord record;
             record.shopName = "旗舰店" + std::to_string(i % kReloadShops);
@@ -256,9 +255,9 @@ struct ReloadBed {
             record.receiver = joinReceiverBlock({"朱芳", "174****8329", "江苏省",
                                                  i % 7 == 0 ? "北京市" : "苏州市", "吴中区",
                                                  "解放路424号阳光花园26栋2304室"});
-            store.append(record);
+            records.push_back(record);
         }
-        store.close();
+        writeOrderRecords(context.orderStorePath(), records);
         space.window().setText(TextControl::kUpdateFeature, "北京");
         reloadShopList(context);
     }

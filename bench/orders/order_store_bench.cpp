@@ -4,11 +4,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <unistd.h>
 
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -23,18 +25,16 @@ struct StoreFile {
         std::filesystem::create_directories(folder);
         path = pathToGbk(folder) + "/待成团.db";
         createOrderStoreIfMissing(path);
-        OrderStore store;
-        store.open(path);
-        store.clear();
+        std::vector<OrderRecord> records;
         for (int i = 0; i < kOrders; ++i) {
-            store.append(OrderRecord{
+            records.push_back(OrderRecord{
                 "店铺" + std::to_string(i % 100), "231025-" + std::to_string(100000000 + i),
                 "红色 XL 加厚款", std::to_string(500000 + i % 37) + "[保温杯 500ml 不锈钢]",
                 std::to_string(900000000 + i), "1571990017",
                 joinReceiverBlock({"张三", "13800000000", "广东省", "深圳市", "南山区",
                                    "科技园某某路" + std::to_string(i) + "号"})});
         }
-        store.close();
+        writeOrderRecords(path, records);
     }
     ~StoreFile() { std::filesystem::remove_all(folder); }
 
@@ -60,14 +60,14 @@ BENCHMARK(BM_ReadFileBytesFloor)->Unit(benchmark::kMillisecond);
 
 void BM_OpenAndReadEveryField(benchmark::State& state) {
     for (auto _ : state) {
-        OrderStore store;
+        OrderStoreFile store;
         store.open(storeFile().path);
         std::size_t bytes = 0;
-        for (int i = 0; i < store.count(); ++i) {
-            for (int field = 1; field <= OrderStore::kFieldCount; ++field) {
-                bytes += store.field(i, field).size();
+        store.forEachRecord([&bytes](const store_format::RecordView& record) {
+            for (int field = 1; field <= store_format::kFieldCount; ++field) {
+                bytes += record.field(field).size();
             }
-        }
+        });
         benchmark::DoNotOptimize(bytes);
         store.close();
     }
@@ -76,19 +76,8 @@ BENCHMARK(BM_OpenAndReadEveryField)->Unit(benchmark::kMillisecond);
 
 void BM_RewriteTenThousandOrders(benchmark::State& state) {
     for (auto _ : state) {
-        OrderStore store;
-        store.open(storeFile().path);
-        const int count = store.count();
-        std::vector<OrderRecord> records;
-        records.reserve(count);
-        for (int i = 0; i < count; ++i) {
-            records.push_back(store.record(i));
-        }
-        store.clear();
-        for (const OrderRecord& record : records) {
-            store.append(record);
-        }
-        store.close();
+        const std::optional<std::vector<OrderRecord>> records = readOrderRecords(storeFile().path);
+        writeOrderRecords(storeFile().path, *records);
     }
 }
 BENCHMARK(BM_RewriteTenThousandOrders)->Unit(benchmark::kMillisecond);

@@ -28,7 +28,7 @@
 #include "core/memory_window_state.h"
 #include "journal/journal_file.h"
 #include "net/shop_capture.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 #include "tools/sim/sim_server.h"
 

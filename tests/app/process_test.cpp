@@ -21,7 +21,7 @@
 #include <unistd.h>
 
 #include "data_folder.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 
 extern char** environ;
@@ -141,7 +141,7 @@ TEST_F(ProcessTest, AFreshFolderIsLaidOutAndASecondInstanceShowsTheNoticeAndLeav
     auto first = run("first.log");
     ASSERT_TRUE(waitFor([&] { return std::filesystem::exists(folder.file("db/设置.cfg")); }, 20s))
         << fileText(folder.path() / "first.log");
-    EXPECT_EQ(folder.bytes("db/待成团.db"), OrderStore::templateBytes());
+    EXPECT_EQ(folder.bytes("db/待成团.db"), store_format::templateBytes());
     EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "更新间隔"), "5");
     EXPECT_FALSE(std::filesystem::exists(folder.file("db/店铺.cfg")));
 

@@ -36,7 +36,7 @@
 #include "data_folder.h"
 #include "links/share_link.h"
 #include "orders/order_record.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_time_left.h"
 #include "qr/qr_error.h"
 #include "qt_test_env.h"
@@ -268,7 +268,7 @@ TEST_F(ProgramTest, ClosingDuringAnUpdateEndsWithinSecondsWithTheFilesIntact) {
     EXPECT_TRUE(program->finish(std::chrono::seconds(10)));
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
 
-    OrderStore store;
+    OrderStoreFile store;
     ASSERT_TRUE(store.open(program->context().orderStorePath()));
     EXPECT_TRUE(store.count() == 0 || store.count() == 5) << store.count();
     store.close();
@@ -282,8 +282,9 @@ TEST_F(ProgramTest, AReloadThatWaitsForTheStoreLeavesTheWindowResponsive) {
     std::promise<void> held;
     std::promise<void> release;
     std::thread update([&] {
-        OrderStore store(&program->context().locks.orderStore);
+        OrderStoreFile store(&program->context().locks.orderStore);
         ASSERT_TRUE(store.open(program->context().orderStorePath()));
+        ASSERT_TRUE(store.startReplacing(1));
         OrderRecord record;
         record.shopName = "小鹿生鲜旗舰店";
         record.orderSn = "240610-1";
@@ -292,7 +293,7 @@ TEST_F(ProgramTest, AReloadThatWaitsForTheStoreLeavesTheWindowResponsive) {
         store.append(record);
         held.set_value();
         release.get_future().wait();
-        store.close();
+        EXPECT_TRUE(store.finishReplacing());
     });
     held.get_future().wait();
 

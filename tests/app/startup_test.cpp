@@ -13,7 +13,7 @@
 #include "core/memory_window_state.h"
 #include "data_folder.h"
 #include "orders/order_record.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -46,7 +46,7 @@ TEST_F(Startup, FreshFolderGetsTheStoreTemplateAndTheSettingsAndStartsTheCountdo
     ASSERT_EQ(run(folder.gbk()), StartupOutcome::kRunning);
 
     EXPECT_TRUE(std::filesystem::is_directory(folder.file("db")));
-    EXPECT_EQ(folder.bytes("db/待成团.db"), OrderStore::templateBytes());
+    EXPECT_EQ(folder.bytes("db/待成团.db"), store_format::templateBytes());
     // The first shop-list reload saved the settings; the registry waits for the first shop.
     EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "更新间隔"), "5");
     EXPECT_FALSE(std::filesystem::exists(folder.file("db/店铺.cfg")));
@@ -78,13 +78,10 @@ TEST_F(Startup, AnExistingStoreIsNeverOverwritten) {
     const AppPaths paths = prepareDataDirectory(folder.gbk()).paths;
     ASSERT_TRUE(createOrderStoreIfMissing(paths.orderStorePath));
     {
-        OrderStore store;
-        ASSERT_TRUE(store.open(paths.orderStorePath));
         OrderRecord record;
         record.shopName = "店";
         record.groupId = "987654321";
-        store.append(record);
-        ASSERT_TRUE(store.close());
+        ASSERT_TRUE(writeOrderRecords(paths.orderStorePath, {record}));
     }
     const std::string before = folder.bytes("db/待成团.db");
     ASSERT_EQ(run(folder.gbk()), StartupOutcome::kRunning);

@@ -11,7 +11,7 @@
 #include "config/shop_registry.h"
 #include "core/data_directory.h"
 #include "net/shop_capture.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "text/charset.h"
 
 namespace veltrane {
@@ -76,27 +76,16 @@ std::string MonitorFixture::registerShop(const std::string& name) {
 }
 
 std::vector<OrderRecord> MonitorFixture::storedOrders() {
-    OrderStore store;
-    std::vector<OrderRecord> records;
-    if (!store.open(paths_.orderStorePath)) {
+    std::optional<std::vector<OrderRecord>> records = readOrderRecords(paths_.orderStorePath);
+    if (!records) {
         ADD_FAILURE() << "the store does not open";
-        return records;
+        return {};
     }
-    for (int i = 0; i < store.count(); ++i) {
-        records.push_back(store.record(i));
-    }
-    store.close();
-    return records;
+    return *records;
 }
 
 void MonitorFixture::writeStore(const std::vector<OrderRecord>& records) {
-    OrderStore store;
-    ASSERT_TRUE(store.open(paths_.orderStorePath));
-    store.clear();
-    for (const OrderRecord& record : records) {
-        store.append(record);
-    }
-    ASSERT_TRUE(store.close());
+    ASSERT_TRUE(writeOrderRecords(paths_.orderStorePath, records));
 }
 
 std::string MonitorFixture::registryValue(const std::string& section, const std::string& key,

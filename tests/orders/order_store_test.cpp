@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "orders/order_store.h"
 #include "orders/order_store_file.h"
 #include "text/charset.h"
 
@@ -79,6 +79,14 @@ OrderRecord sampleRecord(int n) {
                                           "某某路" + std::to_string(n) + "号"})};
 }
 
+std::vector<OrderRecord> sampleRecords(int count, int offset = 0) {
+    std::vector<OrderRecord> records;
+    for (int i = 0; i < count; ++i) {
+        records.push_back(sampleRecord(offset + i));
+    }
+    return records;
+}
+
 class OrderStoreTest : public testing::Test {
   protected:
     void SetUp() override {
@@ -94,13 +102,13 @@ class OrderStoreTest : public testing::Test {
 
     void writeRecords(int count) {
         ASSERT_TRUE(createOrderStoreIfMissing(path_));
-        OrderStore store;
-        ASSERT_TRUE(store.open(path_));
-        store.clear();
-        for (int i = 0; i < count; ++i) {
-            store.append(sampleRecord(i));
-        }
-        ASSERT_TRUE(store.close());
+        ASSERT_TRUE(writeOrderRecords(path_, sampleRecords(count)));
+    }
+
+    std::vector<OrderRecord> storedRecords() {
+        const std::optional<std::vector<OrderRecord>> records = readOrderRecords(path_);
+        EXPECT_TRUE(records.has_value()) << "the store does not read";
+        return records.value_or(std::vector<OrderRecord>{});
     }
 
     std::filesystem::path dir_;
@@ -111,19 +119,18 @@ class OrderStoreTest : public testing::Test {
 TEST_F(OrderStoreTest, NewStoreIsExactlyTheTemplateAndOpensEmpty) {
     const std::string expected = fromHex(kTemplateHex);
     ASSERT_EQ(expected.size(), 620u);
-    EXPECT_EQ(OrderStore::templateBytes(), expected);
+    EXPECT_EQ(store_format::templateBytes(), expected);
     double created = 0;
     std::memcpy(&created, expected.data() + 8, sizeof created);
     EXPECT_EQ(created, 43763.69001157407);
 
     ASSERT_TRUE(createOrderStoreIfMissing(path_));
     EXPECT_EQ(readFile(file_), expected);
-    OrderStore store;
+    OrderStoreFile store;
     ASSERT_TRUE(store.open(path_));
     EXPECT_EQ(store.status(), OrderStoreStatus::kOpen);
     EXPECT_EQ(store.count(), 0);
-    EXPECT_EQ(store.readField(1), "");
-    EXPECT_TRUE(store.close());
+    store.close();
     EXPECT_EQ(readFile(file_), expected);  // nothing changed, nothing written
 }
 
@@ -141,71 +148,44 @@ TEST_F(OrderStoreTest, FieldsAreCutToTheirWidthAndPaddedWithZeros) {
     const std::string address600(600, 'a');
     const std::string receiverWithEmptyStreet =
         joinReceiverBlock({"李四", "139", "广东省", "深圳市", "南山区", ""});
-    {
-        OrderStore store;
-        ASSERT_TRUE(store.open(path_));
-        store.appendBlank();
-        EXPECT_TRUE(store.writeField(4, goods250));
-        EXPECT_TRUE(store.writeField(7, address600));
-        EXPECT_FALSE(store.writeField(8, "x"));
-        EXPECT_FALSE(store.writeField(0, "x"));
-        store.append(OrderRecord{"店", "1", "", "", "", "", receiverWithEmptyStreet});
-        ASSERT_TRUE(store.close());
-    }
+    OrderRecord cut;
+    cut.goods = goods250;
+    cut.receiver = address600;
+    ASSERT_TRUE(writeOrderRecords(
+        path_, {cut, OrderRecord{"店", "1", "", "", "", "", receiverWithEmptyStreet}}));
     EXPECT_EQ(std::filesystem::file_size(file_), 620u + 2 * 1716u);
-    OrderStore store;
-    ASSERT_TRUE(store.open(path_));
-    ASSERT_EQ(store.count(), 2);
-    EXPECT_EQ(store.field(0, 4), goods250.substr(0, 200));
-    EXPECT_EQ(store.field(0, 7), address600.substr(0, 512));
-    EXPECT_EQ(store.field(0, 1), "");
-    const OrderRecord second = store.record(1);
-    EXPECT_EQ(second.receiver, receiverWithEmptyStreet);
-    const ReceiverParts parts = splitReceiverBlock(second.receiver);
+    const std::string bytes = readFile(file_);
+    const store_format::RecordView first(bytes.data() + 620);
+    EXPECT_EQ(first.bytes().substr(0, 4), std::string(4, '\0'));  // the engine's word
+    EXPECT_EQ(first.field(4), goods250.substr(0, 200));
+    EXPECT_EQ(first.field(7), address600.substr(0, 512));
+    EXPECT_EQ(first.field(1), "");
+    EXPECT_EQ(first.bytes().substr(4 + 200, 200), std::string(200, '\0'));  // padded 订单
+    const std::vector<OrderRecord> records = storedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].receiver, receiverWithEmptyStreet);
+    const ReceiverParts parts = splitReceiverBlock(records[1].receiver);
     EXPECT_EQ(parts, (ReceiverParts{"李四", "139", "广东省", "深圳市", "南山区", ""}));
 }
 
-TEST_F(OrderStoreTest, RecordsRoundTripInOrderThroughTheCursorToo) {
-    writeRecords(40);
-    OrderStore store;
-    ASSERT_TRUE(store.open(path_));
-    ASSERT_EQ(store.count(), 40);
-    store.first();
-    for (int i = 0; i < 40; ++i) {
-        const OrderRecord expected = sampleRecord(i);
-        for (int field = 1; field <= 7; ++field) {
-            ASSERT_EQ(store.readField(field), expected.field(field)) << i << " " << field;
-        }
-        store.skip();
+// Records written record by record read back in order across the chunks they are read in, and
+// the file is exactly the header with its count and the records after it.
+TEST_F(OrderStoreTest, RecordsRoundTripInOrderAcrossReadChunks) {
+    for (const int count : {0, 1, 255, 256, 257, 600}) {
+        writeRecords(1);  // something else in between
+        writeRecords(count);
+        const std::string bytes = readFile(file_);
+        ASSERT_EQ(bytes.size(), 620u + static_cast<std::size_t>(count) * 1716u) << count;
+        EXPECT_EQ(store_format::recordCount(bytes), count);
+        EXPECT_EQ(storedRecords(), sampleRecords(count)) << count;
     }
-    EXPECT_EQ(store.readField(2), "");  // past the end
 }
 
-TEST_F(OrderStoreTest, ClearLeavesTheSchemaAndNoRecords) {
+TEST_F(OrderStoreTest, NoRecordsLeaveExactlyTheTemplate) {
     writeRecords(5);
-    {
-        OrderStore store;
-        ASSERT_TRUE(store.open(path_));
-        store.clear();
-        EXPECT_EQ(store.count(), 0);
-        ASSERT_TRUE(store.close());
-    }
+    ASSERT_TRUE(writeOrderRecords(path_, {}));
     EXPECT_EQ(readFile(file_), fromHex(kTemplateHex));
-    OrderStore store;
-    ASSERT_TRUE(store.open(path_));
-    EXPECT_EQ(store.count(), 0);
-}
-
-TEST_F(OrderStoreTest, ChangesWithoutCloseNeverReachTheDisk) {
-    writeRecords(3);
-    const std::string before = readFile(file_);
-    {
-        OrderStore store;
-        ASSERT_TRUE(store.open(path_));
-        store.clear();
-        store.append(sampleRecord(9));
-    }
-    EXPECT_EQ(readFile(file_), before);
+    EXPECT_TRUE(storedRecords().empty());
 }
 
 TEST_F(OrderStoreTest, FilesThatAreNotAStoreAreRefused) {
@@ -232,33 +212,37 @@ TEST_F(OrderStoreTest, FilesThatAreNotAStoreAreRefused) {
     };
     for (const auto& c : cases) {
         writeFile(file_, c.bytes);
-        OrderStore store;
+        OrderStoreFile store;
         EXPECT_FALSE(store.open(path_)) << c.name;
         EXPECT_EQ(store.status(), OrderStoreStatus::kNotAStore) << c.name;
         EXPECT_EQ(store.count(), 0) << c.name;
+        EXPECT_FALSE(writeOrderRecords(path_, sampleRecords(1))) << c.name;
         EXPECT_EQ(readFile(file_), c.bytes) << c.name;  // left alone
     }
     std::filesystem::remove(file_);
-    OrderStore store;
+    OrderStoreFile store;
     EXPECT_FALSE(store.open(path_));
     EXPECT_EQ(store.status(), OrderStoreStatus::kMissing);
 }
 
 // A file cut inside its records (copied off a full disk, say) keeps its whole records and is
-// made sound again by the next close.
+// made sound again by the next replacement.
 TEST_F(OrderStoreTest, ATruncatedRecordAreaKeepsTheWholeRecords) {
     writeRecords(4);
     std::filesystem::resize_file(file_, 620 + 2 * 1716 + 100);
+    std::vector<OrderRecord> kept;
     {
-        OrderStore store;
+        OrderStoreFile store;
         ASSERT_TRUE(store.open(path_));
         EXPECT_EQ(store.status(), OrderStoreStatus::kRecovered);
         ASSERT_EQ(store.count(), 2);
-        EXPECT_EQ(store.record(1), sampleRecord(1));
-        ASSERT_TRUE(store.close());
+        ASSERT_TRUE(store.forEachRecord(
+            [&kept](const store_format::RecordView& record) { kept.push_back(record.record()); }));
     }
+    EXPECT_EQ(kept, sampleRecords(2));
+    ASSERT_TRUE(writeOrderRecords(path_, kept));
     EXPECT_EQ(std::filesystem::file_size(file_), 620u + 2 * 1716u);
-    OrderStore store;
+    OrderStoreFile store;
     ASSERT_TRUE(store.open(path_));
     EXPECT_EQ(store.status(), OrderStoreStatus::kOpen);
     EXPECT_EQ(store.count(), 2);
@@ -267,60 +251,22 @@ TEST_F(OrderStoreTest, ATruncatedRecordAreaKeepsTheWholeRecords) {
 TEST_F(OrderStoreTest, TheSpanLockIsHeldFromOpenToClose) {
     writeRecords(1);
     std::mutex span;
-    OrderStore store(&span);
+    OrderStoreFile store(&span);
     ASSERT_TRUE(store.open(path_));
     EXPECT_FALSE(span.try_lock());
     store.close();
     ASSERT_TRUE(span.try_lock());
     span.unlock();
     {
-        OrderStore failing(&span);
+        OrderStoreFile failing(&span);
         EXPECT_FALSE(failing.open(path_ + ".missing"));
         EXPECT_TRUE(span.try_lock());  // a failed open holds nothing
         span.unlock();
-        OrderStore dropped(&span);
+        OrderStoreFile dropped(&span);
         ASSERT_TRUE(dropped.open(path_));
     }
     EXPECT_TRUE(span.try_lock());  // released by the destructor
     span.unlock();
-}
-
-std::vector<OrderRecord> streamedRecords(const std::string& path) {
-    OrderStoreFile store;
-    EXPECT_TRUE(store.open(path));
-    std::vector<OrderRecord> records;
-    EXPECT_TRUE(store.forEachRecord([&records](const store_format::RecordView& record) {
-        records.push_back(record.record());
-    }));
-    return records;
-}
-
-bool replaceByStream(const std::string& path, int count, int offset = 0) {
-    OrderStoreFile store;
-    if (!store.open(path) || !store.startReplacing(count)) {
-        return false;
-    }
-    for (int i = 0; i < count; ++i) {
-        store.append(sampleRecord(offset + i));
-    }
-    return store.finishReplacing();
-}
-
-// The store written record by record is the file the whole image gives, and reads back in
-// order across the chunks it is read in.
-TEST_F(OrderStoreTest, AStreamedStoreIsTheSameFileAsAWholeOne) {
-    for (const int count : {0, 1, 255, 256, 257, 600}) {
-        writeRecords(count);
-        const std::string whole = readFile(file_);
-        ASSERT_TRUE(replaceByStream(path_, 1));  // something else in between
-        ASSERT_TRUE(replaceByStream(path_, count));
-        EXPECT_EQ(readFile(file_), whole) << count;
-        const std::vector<OrderRecord> records = streamedRecords(path_);
-        ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
-        for (int i = 0; i < count; ++i) {
-            ASSERT_EQ(records[static_cast<std::size_t>(i)], sampleRecord(i)) << i;
-        }
-    }
 }
 
 bool leftTemporaries(const std::filesystem::path& dir) {
@@ -379,7 +325,7 @@ TEST_F(OrderStoreTest, AReplacementTheDiskCannotHoldKeepsTheOldStore) {
         ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{200000, 200000};
         ::setrlimit(RLIMIT_FSIZE, &limit);
-        ::_exit(replaceByStream(path_, 600) ? 1 : 0);
+        ::_exit(writeOrderRecords(path_, sampleRecords(600)) ? 1 : 0);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
@@ -388,17 +334,16 @@ TEST_F(OrderStoreTest, AReplacementTheDiskCannotHoldKeepsTheOldStore) {
     EXPECT_FALSE(leftTemporaries(dir_));
 }
 
-// A writer that keeps rewriting the store, as a whole image or record by record, is killed at
-// arbitrary moments; every time the file opens as a sound store holding one whole generation
-// of records.
+// A writer that keeps rewriting the store record by record is killed at arbitrary moments;
+// every time the file opens as a sound store holding one whole generation of records.
 TEST_F(OrderStoreTest, AStoreKilledMidUpdateStillOpens) {
     constexpr int kRecords = 300;
     writeRecords(kRecords);
     for (int round = 0; round < 6; ++round) {
         const pid_t child = ::fork();
         ASSERT_GE(child, 0);
-        if (child == 0 && round % 2 == 1) {
-            for (int generation = 0;; ++generation) {  // written record by record
+        if (child == 0) {
+            for (int generation = 0;; ++generation) {
                 OrderStoreFile store;
                 if (!store.open(path_) || !store.startReplacing(kRecords)) {
                     ::_exit(3);
@@ -411,44 +356,45 @@ TEST_F(OrderStoreTest, AStoreKilledMidUpdateStillOpens) {
                 store.finishReplacing();
             }
         }
-        if (child == 0) {
-            for (int generation = 0;; ++generation) {  // written as a whole image
-                OrderStore store;
-                if (!store.open(path_)) {
-                    ::_exit(3);
-                }
-                store.clear();
-                for (int i = 0; i < kRecords; ++i) {
-                    OrderRecord record = sampleRecord(i);
-                    record.time = std::to_string(generation);
-                    store.append(record);
-                }
-                store.close();
-            }
-        }
-        ::usleep(20000 + round * 13000);
+        ::usleep(20000 + round * 13000);  // the moment of the kill, not a wait
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer could not open the store";
 
-        OrderStore store;
-        ASSERT_TRUE(store.open(path_)) << "round " << round;
-        EXPECT_EQ(store.status(), OrderStoreStatus::kOpen);
-        for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << "left behind: " << entry;
-        }
-        ASSERT_EQ(store.count(), kRecords);
-        const std::string generation(store.field(0, 6));
+        const std::vector<OrderRecord> records = storedRecords();
+        EXPECT_FALSE(leftTemporaries(dir_)) << "opening cleared away the killed write's file";
+        ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords)) << "round " << round;
         for (int i = 0; i < kRecords; ++i) {
-            ASSERT_EQ(store.field(i, 6), generation);
-            ASSERT_EQ(store.field(i, 2), sampleRecord(i).orderSn);
+            const OrderRecord& record = records[static_cast<std::size_t>(i)];
+            ASSERT_EQ(record.time, records.front().time);
+            ASSERT_EQ(record.orderSn, sampleRecord(i).orderSn);
         }
     }
 }
 
+// One span reads the store and writes it again with one more order.
+bool addOneRecord(const std::string& path, const OrderRecord& added) {
+    OrderStoreFile store;
+    std::vector<OrderRecord> records;
+    if (!store.open(path) || !store.forEachRecord([&records](const store_format::RecordView& r) {
+            records.push_back(r.record());
+        })) {
+        return false;
+    }
+    records.push_back(added);
+    if (!store.startReplacing(static_cast<int>(records.size()))) {
+        return false;
+    }
+    for (const OrderRecord& record : records) {
+        store.append(record);
+    }
+    return store.finishReplacing();
+}
+
 // Processes that each add orders at once (the program and tools on one data folder) take
-// turns from open to close: every order remains, and the store is private to the user.
+// turns from open to the end of the replacement: every order remains, and the store is
+// private to the user.
 TEST_F(OrderStoreTest, WritersInSeveralProcessesLoseNothing) {
     const mode_t old = ::umask(0);
     ASSERT_TRUE(createOrderStoreIfMissing(path_));
@@ -460,12 +406,7 @@ TEST_F(OrderStoreTest, WritersInSeveralProcessesLoseNothing) {
         ASSERT_GE(child, 0);
         if (child == 0) {
             for (int i = 0; i < kAppends; ++i) {
-                OrderStore store;
-                if (!store.open(path_)) {
-                    ::_exit(1);
-                }
-                store.append(sampleRecord(p * kAppends + i));
-                if (!store.close()) {
+                if (!addOneRecord(path_, sampleRecord(p * kAppends + i))) {
                     ::_exit(1);
                 }
             }
@@ -479,9 +420,7 @@ TEST_F(OrderStoreTest, WritersInSeveralProcessesLoseNothing) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
     ::umask(old);
-    OrderStore store;
-    ASSERT_TRUE(store.open(path_));
-    EXPECT_EQ(store.count(), kProcesses * kAppends);
+    EXPECT_EQ(storedRecords().size(), static_cast<std::size_t>(kProcesses * kAppends));
     struct stat info {};
     ASSERT_EQ(::stat(file_.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 07777, 0600u);

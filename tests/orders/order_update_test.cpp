@@ -16,7 +16,7 @@
 #include "net/online_check.h"
 #include "orders/order_answers.h"
 #include "orders/order_list.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/order_update.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
@@ -346,7 +346,7 @@ TEST_F(OrderUpdateTest, KilledAtAnyMomentLeavesEveryFileOpenableWithOldOrNewCont
         int status = 0;
         ::waitpid(child, &status, 0);
 
-        OrderStore store;
+        OrderStoreFile store;
         ASSERT_TRUE(store.open(paths().orderStorePath));
         EXPECT_TRUE(store.count() == 2 || store.count() == 40) << store.count();
         store.close();

@@ -24,7 +24,7 @@
 #include "config/profile_syntax.h"
 #include "config/settings.h"
 #include "orders/order_record.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "orders/time_left.h"
 #include "tests/orders/monitor_fixture.h"
 #include "text/charset.h"
@@ -361,7 +361,7 @@ TEST_F(DataCommandsTest, OrdersIntoAReaderThatDoesNotReadLeaveTheStoreToOthers) 
 
     // While the rows wait in the pipe, another span takes the store: an update's.
     auto opened = std::async(std::launch::async, [this] {
-        OrderStore store;
+        OrderStoreFile store;
         return store.open(paths().orderStorePath);
     });
     const bool tookItWhileBlocked =

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "core/data_directory.h"
-#include "orders/order_store.h"
+#include "orders/order_store_file.h"
 #include "terminal_text.h"
 #include "text/charset.h"
 #include "tool_commands.h"
