@@ -10,6 +10,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "core/wait_stop.h"
+
 namespace veltrane {
 
 namespace {
@@ -38,6 +40,11 @@ FileLock::FileLock(const std::filesystem::path& file) {
     if (fd_ < 0) {
         return;
     }
+    const std::stop_token processStop = otherProcessWaitStop();
+    if (processStop.stop_possible()) {
+        waitForLock(processStop, {});
+        return;
+    }
     while (::flock(fd_, LOCK_EX) != 0) {
         if (errno != EINTR) {
             ::close(fd_);
@@ -50,9 +57,12 @@ FileLock::FileLock(const std::filesystem::path& file) {
 FileLock::FileLock(const std::filesystem::path& file, std::stop_token stop,
                    const std::function<void()>& whileWaiting) {
     fd_ = openLockFile(lockPathOf(file));
-    if (fd_ < 0) {
-        return;
+    if (fd_ >= 0) {
+        waitForLock(stop, whileWaiting);
     }
+}
+
+void FileLock::waitForLock(const std::stop_token& stop, const std::function<void()>& whileWaiting) {
     std::mutex mutex;
     std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
     bool held = false;

@@ -12,7 +12,8 @@
 //
 // A lock held across slow work (a whole order update) is taken with a stop token instead:
 // the wait looks for the lock again every tenth of a second and ends as soon as a stop is
-// requested, so a closing program never hangs behind another process.
+// requested, so a closing program never hangs behind another process. A process that ends
+// on a signal (the watcher) stops its plain waits too (core/wait_stop.h).
 
 #include <filesystem>
 #include <functional>
@@ -22,7 +23,11 @@ namespace veltrane {
 
 class FileLock {
   public:
-    // Blocks until this process holds the lock of `file`.
+    // Blocks until this process holds the lock of `file`. With a stop installed for the
+    // process's waits (core/wait_stop.h) the wait looks for the lock every tenth of a second
+    // and ends at that stop without the lock: the span then runs unlocked, as in a read-only
+    // folder. Files are replaced whole, so the worst a stopped holder that wakes up later can
+    // do is write over what this ending process wrote meanwhile.
     explicit FileLock(const std::filesystem::path& file);
     // Waits until this process holds the lock of `file` or `stop` is requested. When another
     // holder has the lock, `whileWaiting` (if set) is called once before the wait. After a
@@ -41,6 +46,8 @@ class FileLock {
     static std::filesystem::path lockPathOf(const std::filesystem::path& file);
 
   private:
+    void waitForLock(const std::stop_token& stop, const std::function<void()>& whileWaiting);
+
     int fd_ = -1;
 };
 

@@ -5,6 +5,8 @@
 #include <thread>
 #include <utility>
 
+#include "core/wait_stop.h"
+
 namespace veltrane {
 
 SqlStatement::SqlStatement(sqlite3_stmt* statement, sqlite3* db) : statement_(statement), db_(db) {}
@@ -173,7 +175,7 @@ int SqlDatabase::onBusy(void* self, int attempt) {
         db.waitStart_ = now;
     }
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - db.waitStart_);
-    if (waited >= db.busyTimeout_) {
+    if (waited >= db.busyTimeout_ || otherProcessWaitStop().stop_requested()) {
         return 0;  // give up: the statement fails with SQLITE_BUSY
     }
     if (db.onWait_) {

@@ -18,7 +18,8 @@
 //
 // Waiting: a connection asked to write while another one holds the write lock waits up to the
 // busy timeout (retrying every few milliseconds, calling `onWait` before each retry), then
-// fails with SQLITE_BUSY.
+// fails with SQLITE_BUSY; so it does at once when the process's waits are stopped
+// (core/wait_stop.h).
 #pragma once
 
 #include <sqlite3.h>

@@ -11,6 +11,7 @@
 // Lock order: the folder's update lock comes before every lock of core/app_context.h.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <stop_token>
 #include <string_view>
@@ -23,9 +24,11 @@ namespace veltrane {
 inline constexpr std::string_view kWaitingForOtherUpdateText = "等待另一个进程的更新结束…";
 
 // The data folder's update lock, held while the result lives. Waits while another update
-// holds it (saying so in the countdown label). Nothing when `stop` ended the wait. When
+// holds it (saying so in the countdown label, and calling `whileWaiting` once when set).
+// Nothing when `stop` ended the wait. When
 // the lock file cannot be made (a read-only folder) the result holds no lock and the update
 // runs unlocked, as every file lock does there.
-std::unique_ptr<FileLock> waitForFolderUpdateLock(AppContext& context, std::stop_token stop);
+std::unique_ptr<FileLock> waitForFolderUpdateLock(AppContext& context, std::stop_token stop,
+                                                  const std::function<void()>& whileWaiting = {});
 
 }  // namespace veltrane

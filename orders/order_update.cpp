@@ -104,7 +104,8 @@ std::optional<UpdateResult> runClaimedUpdate(AppContext& context, const UpdateRu
     UpdateResult result;
     {
         // Held to the end of the decision: another process's update of this folder ends first.
-        const std::unique_ptr<FileLock> folderLock = waitForFolderUpdateLock(context, run.stop);
+        const std::unique_ptr<FileLock> folderLock =
+            waitForFolderUpdateLock(context, run.stop, run.waitingForFolder);
         if (!folderLock) {
             return result;  // stopped while waiting
         }

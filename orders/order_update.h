@@ -41,6 +41,9 @@ struct UpdateRun {
     // Called after each shop, from the worker that did it, one call at a time.
     UpdateProgressObserver observer;
     UpdateFollowUp* followUp = nullptr;  // nothing follows when null
+    // Called once, on the update's thread, when it starts waiting for another process's
+    // update of the folder (step 1); may be empty.
+    std::function<void()> waitingForFolder = {};
 };
 
 // One whole run on the calling thread (veltrane-tool, the watcher, tests): 按钮_更新订单

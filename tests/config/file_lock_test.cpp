@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "config/file_lock.h"
+#include "config/profile_lock.h"
+#include "core/wait_stop.h"
 #include "profile_test_folder.h"
 #include "tests/core/eventually.h"
 
@@ -68,6 +70,59 @@ TEST(StoppableFileLock, AStopEndsTheWaitWithoutTheLock) {
     std::stop_source stopped;
     stopped.request_stop();
     EXPECT_FALSE(FileLock(file, stopped.get_token(), {}).held());
+}
+
+// A process that ends on a signal (the watcher) installs its stop for every wait on another
+// process: a plain FileLock, and a ProfileLock through it, give up the wait at that stop
+// instead of waiting for a holder that may never let go (a program stopped with Ctrl-Z).
+TEST(FileLockWaitStop, APlainWaitForAnotherHoldersLockEndsAtTheProcesssStopWithoutTheLock) {
+    const TestFolder folder;
+    const std::filesystem::path file = folder.folder() / "shops.cfg";
+    const struct {
+        const char* what;
+        bool (*take)(const std::filesystem::path& file);
+    } cases[] = {
+        {"a file lock", [](const std::filesystem::path& f) { return FileLock(f).held(); }},
+        {"a profile lock",
+         [](const std::filesystem::path& f) {
+             const ProfileLock lock(f.string());
+             return false;  // its span runs: the wait has ended (it tells nothing more)
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto holder = std::make_unique<FileLock>(file);  // another process, as flock sees it
+        ASSERT_TRUE(holder->held());
+        std::stop_source processStop;
+        const WaitStopScope scope(processStop.get_token());
+        std::atomic<bool> done{false};
+        std::atomic<bool> held{true};
+        std::jthread waiter([&] {
+            held = c.take(file);
+            done = true;
+        });
+        processStop.request_stop();
+        EXPECT_TRUE(eventually([&] { return done.load(); }));
+        EXPECT_FALSE(held.load());
+        holder.reset();  // lets a wait that ignored the stop end too
+    }
+}
+
+TEST(FileLockWaitStop, WithoutAStopRequestedAPlainWaitTakesTheLockOnceItIsFree) {
+    const TestFolder folder;
+    const std::filesystem::path file = folder.folder() / "shops.cfg";
+    auto holder = std::make_unique<FileLock>(file);
+    std::stop_source processStop;
+    const WaitStopScope scope(processStop.get_token());
+    std::atomic<bool> done{false};
+    std::atomic<bool> held{false};
+    std::jthread waiter([&] {
+        held = FileLock(file).held();
+        done = true;
+    });
+    holder.reset();
+    ASSERT_TRUE(eventually([&] { return done.load(); }));
+    EXPECT_TRUE(held.load());
 }
 
 }  // namespace

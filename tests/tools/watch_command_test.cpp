@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "config/file_lock.h"
 #include "journal/journal_file.h"
 #include "orders/order_update.h"
 #include "push/delivery_queue.h"
@@ -188,6 +189,42 @@ TEST_F(WatchCommandTest, AWatcherWaitingForAnotherProgramsUpdateStopsWithoutAski
     gate.release();
     windowUpdate.join();
     EXPECT_EQ(storedOrders().size(), 3u);
+}
+
+TEST_F(WatchCommandTest, TheStatusSaysTheWatcherWaitsForAnotherProgramsUpdateUntilItEnds) {
+    const std::string socketFile = folder() + "/notify.sock";
+    ListeningSocket manager(socketFile);
+    ASSERT_TRUE(manager.bound());
+    // Another program's update of the folder, stopped while it holds the folder's lock.
+    auto otherUpdate = std::make_unique<FileLock>(gbkToPath(paths().dataDirectory + "/db/更新"));
+    ASSERT_TRUE(otherUpdate->held());
+    const std::unique_ptr<WatchProcess> watch = startWatch({"NOTIFY_SOCKET=" + socketFile});
+    const auto hear = [&](const std::string& wanted) {
+        for (std::optional<std::string> message = manager.receive(); message;
+             message = manager.receive()) {
+            if (*message == wanted) {
+                return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(hear("STATUS=watch: waiting for another program's update of this folder"));
+
+    otherUpdate.reset();
+    ASSERT_TRUE(hear("STATUS=watch: updating"));
+    ASSERT_TRUE(hear("STATUS=update: shops=0 orders=0 new=0"));
+    EXPECT_EQ(watch->stop(SIGTERM), 0);
+}
+
+TEST_F(WatchCommandTest, AMissingDataFolderEndsTheWatcherWithTheStatusTheUnitDoesNotRestartOn) {
+    const std::string missing = folder() + "/no such folder";
+    WatchProcess watch(VELTRANE_TOOL_PROGRAM, missing);
+    ASSERT_TRUE(watch.started());
+    const std::optional<std::string> line =
+        watch.waitForLine([](const std::string&) { return true; });
+    EXPECT_EQ(watch.stop(0), 3);  // no signal: it ends by itself; RestartPreventExitStatus=3
+    ASSERT_TRUE(line);
+    EXPECT_EQ(*line, "<3>veltrane-tool: no such folder: " + missing);
 }
 
 TEST_F(WatchCommandTest, EachUpdateLogsOneLineWithThePriorityOfItsOutcome) {

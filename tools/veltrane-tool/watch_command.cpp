@@ -5,11 +5,14 @@
 // it found goes to the folder's team-chat robots before the cycle's line is written, so the
 // line names a robot that refused it; what a robot's rate holds back past a minute goes on
 // being sent while the watcher waits for the next update, and the line says so. Tells the service
-// manager "READY=1" once it works, "WATCHDOG=1" as often as $WATCHDOG_USEC asks, a STATUS with
-// each cycle's line and "STOPPING=1" at the end (core/service_notify.h). SIGTERM or SIGINT stop
-// a running update through its stop token and end the process with exit code 0, every file
-// whole (the store and profile files are replaced atomically). Exits 1 without starting when
-// the data folder cannot be opened, 2 on a wrong command line.
+// manager "READY=1" once it works, "WATCHDOG=1" as often as $WATCHDOG_USEC asks while the loop
+// shows progress (watch_progress.h), a STATUS with each cycle's line and with what the loop
+// waits for, and "STOPPING=1" at the end (core/service_notify.h). SIGTERM or SIGINT stop a
+// running update through its stop token, and every wait for a lock another process holds
+// (core/wait_stop.h), and end the process with exit code 0, every file whole (the store and
+// profile files are replaced atomically). Exits 3 (kExitUnusableFolder, which the unit does not
+// restart on) without starting when the data folder cannot be opened or laid out, 1 when the
+// stop signals cannot be received, 2 on a wrong command line; those lines have error priority.
 #include <algorithm>
 #include <chrono>
 #include <memory>
@@ -20,12 +23,14 @@
 #include <utility>
 
 #include "core/service_notify.h"
+#include "core/wait_stop.h"
 #include "monitor_folder.h"
 #include "push/push_after_update.h"
 #include "stop_signals.h"
 #include "text/charset.h"
 #include "tool_commands.h"
 #include "watch_loop.h"
+#include "watch_progress.h"
 #include "watch_report.h"
 
 namespace veltrane::tool {
@@ -33,6 +38,10 @@ namespace veltrane::tool {
 namespace {
 
 constexpr const char* kUsage = "watch [DATA_DIR]";
+
+// The data folder is missing or cannot be laid out: restarting does not help
+// (RestartPreventExitStatus= of the unit).
+constexpr int kExitUnusableFolder = 3;
 
 // How long a cycle's delivery may send before its line is written: what a robot's rate lets go
 // within it goes now, the rest goes on in the background until the next update's push (or a
@@ -123,19 +132,54 @@ class WatchLog final : public std::stringbuf {
     const ServiceNotifier& service_;
 };
 
+// The line that says the watchdog is no longer told all is well (UTF-8, ending in a line feed).
+std::string stalledLine(const WatchProgress& progress) {
+    const std::string waiting = progress.waitingFor();
+    return std::string(kErrorPriority) + "watch: no progress for " +
+           std::to_string(
+               std::chrono::duration_cast<std::chrono::seconds>(kWatchStallLimit).count()) +
+           " s" + (waiting.empty() ? "" : "; " + waiting) + "; watchdog pings withheld\n";
+}
+
 // Waits for SIGTERM or SIGINT on the calling thread, pinging the watchdog meanwhile when the
-// service manager asks for it.
-void waitForStop(StopSignals& signals, const ServiceNotifier& service) {
+// service manager asks for it and the loop shows progress; says once when it stops pinging.
+void waitForStop(StopSignals& signals, const ServiceNotifier& service,
+                 const WatchProgress& progress, std::ostream& err) {
     const std::optional<std::chrono::microseconds> ping = watchdogPingPeriodFromEnvironment();
     const std::chrono::milliseconds timeout =
         ping ? std::max(std::chrono::duration_cast<std::chrono::milliseconds>(*ping),
                         std::chrono::milliseconds(1))
              : std::chrono::milliseconds(-1);
+    bool withheld = false;
     while (signals.wait(timeout) == 0) {
-        if (ping) {
-            service.send("WATCHDOG=1");
+        if (!ping) {
+            continue;
         }
+        const bool alive = progress.showsProgress(WatchProgress::Clock::now());
+        if (alive) {
+            service.send("WATCHDOG=1");
+        } else if (!withheld) {
+            const std::string line = stalledLine(progress);
+            err << line << std::flush;
+            service.send("STATUS=" + line.substr(3, line.size() - 4));
+        }
+        withheld = !alive;
     }
+}
+
+// The data folder, opened and laid out; the reason it cannot be goes to err with error priority.
+std::unique_ptr<MonitorFolder> openWatchedFolder(std::span<const std::string> args,
+                                                 std::ostream& err) {
+    const std::optional<std::string> folderArg =
+        args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
+    std::ostringstream why;
+    std::unique_ptr<MonitorFolder> folder = MonitorFolder::open(folderArg, true, why);
+    std::istringstream lines(why.str());
+    for (std::string line; std::getline(lines, line);) {
+        err << kErrorPriority << line << "\n";
+    }
+    err << std::flush;
+    return folder;
 }
 
 }  // namespace
@@ -147,28 +191,32 @@ int runWatchCommand(std::span<const std::string> args, std::ostream&, std::ostre
     // Before any thread starts, so that every thread leaves the stop signals to the descriptor.
     StopSignals signals;
     if (!signals.ok()) {
-        err << "veltrane-tool: the stop signals cannot be received\n";
+        err << kErrorPriority << "veltrane-tool: the stop signals cannot be received\n";
         return kExitFailure;
     }
-    const std::optional<std::string> folderArg =
-        args.empty() ? std::nullopt : std::optional<std::string>(args[0]);
-    std::unique_ptr<MonitorFolder> folder = MonitorFolder::open(folderArg, true, err);
+    std::unique_ptr<MonitorFolder> folder = openWatchedFolder(args, err);
     if (!folder) {
-        return kExitFailure;
+        return kExitUnusableFolder;
     }
+    std::stop_source processStop;
+    const WaitStopScope waitStop(processStop.get_token());
     RobotPushHooks hooks(folder->context());
     const ServiceNotifier service = ServiceNotifier::fromEnvironment();
     WatchLog logBuffer(err, service);
     std::ostream log(&logBuffer);
-    WatchLoop loop(*folder, hooks, log);
+    WatchProgress progress([&log](const std::string& status) {
+        log << kInfoPriority << status << "\n" << std::flush;
+    });
+    WatchLoop loop(*folder, hooks, log, progress);
     log << kInfoPriority << "watch: started on " << terminalField(folder->context().dataDirectory())
         << "\n"
         << std::flush;
     {
         std::jthread worker([&loop](std::stop_token stop) { loop.run(std::move(stop)); });
         service.send("READY=1");
-        waitForStop(signals, service);
+        waitForStop(signals, service, progress, err);
         service.send("STOPPING=1");
+        processStop.request_stop();
         worker.request_stop();
     }  // joined: the running update has ended and the store is whole
     err << kInfoPriority << "watch: stopped\n" << std::flush;

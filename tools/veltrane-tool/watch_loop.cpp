@@ -19,6 +19,31 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr std::chrono::seconds kShortestInterval{60};
 
+// How often a pause beats.
+constexpr std::chrono::seconds kPauseBeat{10};
+
+// The hooks as the update's follow-up, beating once the update holds the folder (it asks for
+// the recipients then) and before the work after it.
+class BeatingFollowUp final : public UpdateFollowUp {
+  public:
+    BeatingFollowUp(WatchHooks& hooks, WatchProgress& progress)
+        : hooks_(hooks), progress_(progress) {}
+
+    std::vector<std::string> pushRecipients(const SettingsSnapshot& settings) override {
+        progress_.beat();
+        return hooks_.pushRecipients(settings);
+    }
+
+    void followUpdate(const UpdateResult& result, std::stop_token stop) override {
+        progress_.beat();
+        hooks_.followUpdate(result, std::move(stop));
+    }
+
+  private:
+    WatchHooks& hooks_;
+    WatchProgress& progress_;
+};
+
 std::vector<std::string> expiredShops(const WindowState& window) {
     std::vector<std::string> names;
     for (const ShopRow& row : window.shopRows()) {
@@ -45,33 +70,48 @@ std::chrono::seconds watchInterval(std::string_view intervalText) {
     return std::max(std::chrono::seconds(intervalSeconds(intervalText)), kShortestInterval);
 }
 
-WatchLoop::WatchLoop(MonitorFolder& folder, WatchHooks& hooks, std::ostream& lines)
-    : folder_(folder), hooks_(hooks), lines_(lines) {}
+WatchLoop::WatchLoop(MonitorFolder& folder, WatchHooks& hooks, std::ostream& lines,
+                     WatchProgress& progress)
+    : folder_(folder), hooks_(hooks), lines_(lines), progress_(progress) {}
 
 void WatchLoop::run(std::stop_token stop) {
     SteadyClock::time_point nextUpdate = SteadyClock::now();
     SteadyClock::time_point nextCheck = nextUpdate + kWatchCheckPeriod;
-    std::mutex pauseMutex;
-    std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
     while (!stop.stop_requested()) {
+        progress_.beat();
         if (SteadyClock::now() >= nextUpdate) {
             updateCycle(stop);
             nextUpdate = SteadyClock::now() +
                          watchInterval(folder_.window().text(TextControl::kUpdateInterval));
         }
         if (!stop.stop_requested() && SteadyClock::now() >= nextCheck) {
+            progress_.beat();
             checkCycle(stop);
             nextCheck = SteadyClock::now() + kWatchCheckPeriod;
         }
+        pauseUntil(std::min(nextUpdate, nextCheck), stop);
+    }
+}
+
+void WatchLoop::pauseUntil(SteadyClock::time_point until, std::stop_token stop) {
+    std::mutex pauseMutex;
+    std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
+    while (!stop.stop_requested() && SteadyClock::now() < until) {
+        progress_.beat();
         std::unique_lock lock(pauseMutex);
-        wake.wait_until(lock, stop, std::min(nextUpdate, nextCheck), [] { return false; });
+        wake.wait_until(lock, stop, std::min(until, SteadyClock::now() + kPauseBeat),
+                        [] { return false; });
     }
 }
 
 void WatchLoop::updateCycle(std::stop_token stop) {
     AppContext& context = folder_.context();
     loadSettings(context);
-    std::optional<UpdateResult> result = runOrderUpdate(context, UpdateRun{stop, {}, &hooks_});
+    BeatingFollowUp followUp(hooks_, progress_);
+    WatchProgress& progress = progress_;
+    const UpdateRun run{stop, [&progress](const UpdateProgress&) { progress.beat(); }, &followUp,
+                        [&progress] { progress.waitFor(kWaitingForFolderText); }};
+    std::optional<UpdateResult> result = runOrderUpdate(context, run);
     if (!result || (!result->decided && !result->report.writeFailed)) {
         return;  // stopped before it decided: the store is as it was
     }

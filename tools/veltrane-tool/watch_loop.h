@@ -6,8 +6,11 @@
 // its pushes (orders/order_update.h), and its line is written.
 // The update waits for another process's update of the folder to end (the window's, the
 // tool's: orders/folder_update_lock.h) and is stopped through the loop's stop token, leaving
-// the store as it was. Cycles run one after another on the loop's thread; the time between
-// updates is counted from the end of the last one, as the window's countdown does.
+// the store as it was; meanwhile the loop's progress says what it waits for. Cycles run one
+// after another on the loop's thread; the time between updates is counted from the end of
+// the last one, as the window's countdown does. The loop beats its progress (watch_progress.h)
+// between steps: each shop an update finished, once the update holds the folder, after each
+// cycle and every few seconds of a pause; never while it waits on another program.
 #pragma once
 
 #include <chrono>
@@ -20,6 +23,7 @@
 #include "monitor_folder.h"
 #include "orders/update_follow_up.h"
 #include "orders/update_report.h"
+#include "watch_progress.h"
 
 namespace veltrane::tool {
 
@@ -56,8 +60,9 @@ inline constexpr std::chrono::minutes kWatchCheckPeriod{5};
 
 class WatchLoop {
   public:
-    // `lines` receives the cycle lines (one write each, flushed).
-    WatchLoop(MonitorFolder& folder, WatchHooks& hooks, std::ostream& lines);
+    // `lines` receives the cycle lines (one write each, flushed); `progress` the beats.
+    WatchLoop(MonitorFolder& folder, WatchHooks& hooks, std::ostream& lines,
+              WatchProgress& progress);
 
     // Runs cycles until `stop` is requested; returns within about a second of that.
     void run(std::stop_token stop);
@@ -66,10 +71,12 @@ class WatchLoop {
     void updateCycle(std::stop_token stop);
     void checkCycle(std::stop_token stop);
     void writeLine(const std::string& line);
+    void pauseUntil(std::chrono::steady_clock::time_point until, std::stop_token stop);
 
     MonitorFolder& folder_;
     WatchHooks& hooks_;
     std::ostream& lines_;
+    WatchProgress& progress_;
 };
 
 }  // namespace veltrane::tool
