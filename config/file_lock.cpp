@@ -67,13 +67,17 @@ void FileLock::waitForLock(const std::stop_token& stop, const std::function<void
     std::condition_variable_any wake;  // nobody notifies it: only a stop ends a pause early
     bool held = false;
     bool told = false;
-    while (!stop.stop_requested()) {
+    for (;;) {
         if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
             held = true;
             break;
         }
         if (errno != EWOULDBLOCK && errno != EINTR) {
             break;  // no locking here (as without a lock file): the span runs unlocked
+        }
+        if (stop.stop_requested()) {
+            stopped_ = true;
+            break;
         }
         if (!told && whileWaiting) {
             whileWaiting();

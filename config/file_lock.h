@@ -8,7 +8,9 @@
 // The lock belongs to the open lock file, so two FileLock objects of one process exclude each
 // other too; callers that nest spans on one file (ProfileLock) take it once, at the outermost
 // span. When the lock file cannot be created (a read-only folder), the lock is not held and
-// the span runs unlocked: nothing can be written there anyway, and reads stay possible.
+// the span runs unlocked: nothing can be written there anyway, and reads stay possible. A
+// wait that ended at a stop (stopped()) is different: another process is inside the file, and
+// the span fails rather than run unlocked.
 //
 // A lock held across slow work (a whole order update) is taken with a stop token instead:
 // the wait looks for the lock again every tenth of a second and ends as soon as a stop is
@@ -25,14 +27,12 @@ class FileLock {
   public:
     // Blocks until this process holds the lock of `file`. With a stop installed for the
     // process's waits (core/wait_stop.h) the wait looks for the lock every tenth of a second
-    // and ends at that stop without the lock: the span then runs unlocked, as in a read-only
-    // folder. Files are replaced whole, so the worst a stopped holder that wakes up later can
-    // do is write over what this ending process wrote meanwhile.
+    // and ends at that stop without the lock (stopped()): the span must then leave the file
+    // alone, since another process is inside it. A free lock is taken even after the stop.
     explicit FileLock(const std::filesystem::path& file);
-    // Waits until this process holds the lock of `file` or `stop` is requested. When another
-    // holder has the lock, `whileWaiting` (if set) is called once before the wait. After a
-    // stop the lock is not held (callers look at the token to tell a stop from a read-only
-    // folder).
+    // Waits until this process holds the lock of `file` or `stop` is requested while another
+    // holder has it. When another holder has the lock, `whileWaiting` (if set) is called once
+    // before the wait. A wait ended by the stop holds nothing (stopped()).
     FileLock(const std::filesystem::path& file, std::stop_token stop,
              const std::function<void()>& whileWaiting);
     ~FileLock();
@@ -41,6 +41,8 @@ class FileLock {
     FileLock& operator=(const FileLock&) = delete;
 
     bool held() const { return fd_ >= 0; }
+    // The wait ended at a stop while another process held the lock.
+    bool stopped() const { return stopped_; }
 
     // The lock file of `file`.
     static std::filesystem::path lockPathOf(const std::filesystem::path& file);
@@ -49,6 +51,7 @@ class FileLock {
     void waitForLock(const std::stop_token& stop, const std::function<void()>& whileWaiting);
 
     int fd_ = -1;
+    bool stopped_ = false;
 };
 
 }  // namespace veltrane

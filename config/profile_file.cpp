@@ -38,6 +38,9 @@ bool ProfileFile::deleteSection(std::string_view path, std::string_view section)
 
 bool ProfileFile::update(std::string_view path, const std::function<void(ProfileDocument&)>& edit) {
     Lock lock(path);
+    if (lock.stopped()) {
+        return false;
+    }
     ProfileDocument document = ProfileDocument::load(path);
     if (document.loadFailed()) {
         return false;

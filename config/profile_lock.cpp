@@ -78,8 +78,14 @@ ProfileLock::ProfileLock(std::string_view path) {
     shared_->mutex.lock();
     if (shared_->depth++ == 0) {
         shared_->acrossProcesses = std::make_unique<FileLock>(std::filesystem::path(name));
-        removeStaleTemporaries(std::filesystem::path(name));
+        if (!shared_->acrossProcesses->stopped()) {
+            removeStaleTemporaries(std::filesystem::path(name));
+        }
     }
+}
+
+bool ProfileLock::stopped() const {
+    return shared_->acrossProcesses != nullptr && shared_->acrossProcesses->stopped();
 }
 
 ProfileLock::~ProfileLock() {

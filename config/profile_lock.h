@@ -23,6 +23,10 @@ class ProfileLock {
     explicit ProfileLock(std::string_view path);
     ~ProfileLock();
 
+    // The wait for another process ended at the process's stop (config/file_lock.h): the
+    // span must not write the file.
+    bool stopped() const;
+
     ProfileLock(const ProfileLock&) = delete;
     ProfileLock& operator=(const ProfileLock&) = delete;
 

@@ -89,7 +89,7 @@ ShopStoreResult storeShopLogin(std::string_view registryPath, const ShopLoginEnt
     }
     ProfileLock lock(registryPath);
     const ProfileDocument before = ProfileDocument::load(registryPath);
-    if (before.loadFailed()) {
+    if (lock.stopped() || before.loadFailed()) {
         return ShopStoreResult::kWriteFailed;
     }
     ProfileDocument after = before;

@@ -53,6 +53,11 @@ bool OrderStoreFile::open(const std::string& path) {
     }
     const std::filesystem::path file = gbkToPath(path);
     fileLock_ = std::make_unique<FileLock>(file);
+    if (fileLock_->stopped()) {
+        close();
+        status_ = OrderStoreStatus::kUnreadable;  // another process is inside the store
+        return false;
+    }
     removeStaleTemporaries(file);
     fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd_ < 0) {

@@ -120,6 +120,9 @@ std::optional<QueueContent> DeliveryQueue::load() const {
 bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
     const std::filesystem::path file = gbkToPath(path_);
     FileLock lock(file);
+    if (lock.stopped()) {
+        return false;
+    }
     removeStaleTemporaries(file);
     QueueContent content;
     {
@@ -135,6 +138,9 @@ bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
 bool DeliveryQueue::remove(const std::function<bool(const QueuedMessage&)>& drop) {
     const std::filesystem::path file = gbkToPath(path_);
     FileLock lock(file);
+    if (lock.stopped()) {
+        return false;
+    }
     removeStaleTemporaries(file);
     std::ifstream in(file, std::ios::binary);
     if (!in) {

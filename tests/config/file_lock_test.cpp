@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "config/file_lock.h"
+#include "config/profile_file.h"
 #include "config/profile_lock.h"
 #include "core/wait_stop.h"
 #include "profile_test_folder.h"
@@ -74,19 +75,25 @@ TEST(StoppableFileLock, AStopEndsTheWaitWithoutTheLock) {
 
 // A process that ends on a signal (the watcher) installs its stop for every wait on another
 // process: a plain FileLock, and a ProfileLock through it, give up the wait at that stop
-// instead of waiting for a holder that may never let go (a program stopped with Ctrl-Z).
+// instead of waiting for a holder that may never let go (a program stopped with Ctrl-Z), and
+// say so; a profile write then fails and leaves the file as the other process has it.
 TEST(FileLockWaitStop, APlainWaitForAnotherHoldersLockEndsAtTheProcesssStopWithoutTheLock) {
     const TestFolder folder;
     const std::filesystem::path file = folder.folder() / "shops.cfg";
     const struct {
         const char* what;
-        bool (*take)(const std::filesystem::path& file);
+        bool (*take)(const std::filesystem::path& file);  // true: ended stopped, unlocked
     } cases[] = {
-        {"a file lock", [](const std::filesystem::path& f) { return FileLock(f).held(); }},
-        {"a profile lock",
+        {"a file lock",
          [](const std::filesystem::path& f) {
-             const ProfileLock lock(f.string());
-             return false;  // its span runs: the wait has ended (it tells nothing more)
+             const FileLock lock(f);
+             return lock.stopped() && !lock.held();
+         }},
+        {"a profile lock",
+         [](const std::filesystem::path& f) { return ProfileLock(f.string()).stopped(); }},
+        {"a profile write",
+         [](const std::filesystem::path& f) {
+             return !writeProfileValue(f.string(), "店", "键", "值") && !std::filesystem::exists(f);
          }},
     };
     for (const auto& c : cases) {
@@ -96,16 +103,29 @@ TEST(FileLockWaitStop, APlainWaitForAnotherHoldersLockEndsAtTheProcesssStopWitho
         std::stop_source processStop;
         const WaitStopScope scope(processStop.get_token());
         std::atomic<bool> done{false};
-        std::atomic<bool> held{true};
+        std::atomic<bool> endedStopped{false};
         std::jthread waiter([&] {
-            held = c.take(file);
+            endedStopped = c.take(file);
             done = true;
         });
         processStop.request_stop();
         EXPECT_TRUE(eventually([&] { return done.load(); }));
-        EXPECT_FALSE(held.load());
+        EXPECT_TRUE(endedStopped.load());
         holder.reset();  // lets a wait that ignored the stop end too
     }
+}
+
+// What an ending process still writes after its stop (an update that decided before it) takes
+// a lock nobody holds as usual.
+TEST(FileLockWaitStop, AFreeLockIsTakenEvenAfterTheStop) {
+    const TestFolder folder;
+    const std::filesystem::path file = folder.folder() / "shops.cfg";
+    std::stop_source processStop;
+    const WaitStopScope scope(processStop.get_token());
+    processStop.request_stop();
+    const FileLock lock(file);
+    EXPECT_TRUE(lock.held());
+    EXPECT_FALSE(lock.stopped());
 }
 
 TEST(FileLockWaitStop, WithoutAStopRequestedAPlainWaitTakesTheLockOnceItIsFree) {
