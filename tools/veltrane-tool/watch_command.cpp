@@ -54,6 +54,15 @@ std::string deferredText(const PushRunReport& run) {
     return text;
 }
 
+// How many messages the delivery left queued.
+int waitingMessages(const PushRunReport& run) {
+    int waiting = 0;
+    for (const RobotDeliveryReport& robot : run.robots) {
+        waiting += robot.waiting;
+    }
+    return waiting;
+}
+
 // After each update, what it found goes to the folder's team-chat robots (nothing when none is
 // configured), and the cycle's line waits for that delivery: a robot that refused or kept
 // failing shows on the line of the update whose messages it did not take. What a robot's rate
@@ -81,11 +90,14 @@ class RobotPushHooks final : public WatchHooks {
         if (!push.queued.ok() && problem.empty()) {
             problem = "推送失败: 机器人设置或推送队列无法读取或写入";
         }
-        const std::string deferred = deferredText(push.delivered);
-        if (!deferred.empty() && !stop.stop_requested() && result.report.settings) {
+        const bool stopping = stop.stop_requested();
+        const std::string deferred = stopping ? "" : deferredText(push.delivered);
+        if (!deferred.empty() && result.report.settings) {
             background_ = sendWaitingPush(context_, *result.report.settings, std::move(stop));
         }
-        outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
+        outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred),
+                                      gbkToUtf8(pushWarningText(push.delivered)),
+                                      stopping ? waitingMessages(push.delivered) : 0};
     }
 
     AfterUpdateOutcome takeOutcome() override { return std::exchange(outcome_, {}); }
