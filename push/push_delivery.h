@@ -1,12 +1,13 @@
 // Sending what waits in the delivery queue: one thread per robot (owned and joined before the
 // call returns), each paced under its robot's rate, messages in the order they were queued.
 //
-// Per message: delivered (the platform's success code) → its items are marked in the ledger,
-// then it leaves the queue (with the others delivered meanwhile: every ten seconds and at the
-// end of the run). It leaves only when every item was marked: otherwise it stays queued and
+// Per message: delivered (the platform's success code) → its items are marked in the ledger
+// in one call (markAllDelivered), then it leaves the queue (with the others delivered
+// meanwhile: every ten seconds and at the end of the run). It leaves only when every item was marked: otherwise it stays queued and
 // goes again with the next run (twice rather than forgotten), the robot's sending ends for this
-// run and the run reports ledgerFailed. Retried (network, 5xx, 429, throttling codes) → another
-// attempt after a back-off (2 s, doubling, at most a minute; after throttling about a minute), each
+// run and the run reports ledgerFailed. Retried (network, 408, 425, 429, 5xx, answers that are
+// not the platform's, throttling codes: robot_answer.h) → another attempt after a back-off (2 s,
+// doubling, at most a minute; after throttling about a minute, kept across runs), each
 // attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
 // for the next run. Refused for good → no retry: the robot is marked failed with the
 // platform's message and its messages wait. Later runs send a failed robot nothing (the
