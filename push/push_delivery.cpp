@@ -299,6 +299,14 @@ bool PushRunReport::ok() const {
     });
 }
 
+int PushRunReport::waitingMessages() const {
+    int waiting = 0;
+    for (const RobotDeliveryReport& robot : robots) {
+        waiting += robot.waiting;
+    }
+    return waiting;
+}
+
 PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLedger& ledger,
                             std::stop_token stop, const PushDeliveryOptions& options) {
     PushRunReport report;
@@ -341,7 +349,10 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         }
         sendRound(run, jobs);
         foldRound(jobs, plan, reports);
-        report.queueWriteFailed = !removals.flush() || report.queueWriteFailed;
+        if (!removals.flush()) {
+            report.queueWriteFailed = true;
+            break;  // what went would be found again and go twice
+        }
     }
     report.queueWriteFailed = !removals.flush() || report.queueWriteFailed;
     report.dropped = plan.dropped;

@@ -3,13 +3,13 @@
 //
 // Per message: delivered (the platform's success code) → its items are marked in the ledger
 // in one call (markAllDelivered), then it leaves the queue (with the others delivered
-// meanwhile: every ten seconds and at the end of the run). It leaves only when every item was marked: otherwise it stays queued and
-// goes again with the next run (twice rather than forgotten), the robot's sending ends for this
-// run and the run reports ledgerFailed. Retried (network, 408, 425, 429, 5xx, answers that are
-// not the platform's, throttling codes: robot_answer.h) → another attempt after a back-off (2 s,
-// doubling, at most a minute; after throttling about a minute, kept across runs), each
-// attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining messages wait
-// for the next run. Refused for good → no retry: the robot is marked failed with the
+// meanwhile: every ten seconds and at the end of the run). It leaves only when every item was
+// marked: otherwise it stays queued and goes again with the next run (twice rather than forgotten),
+// the robot's sending ends for this run and the run reports ledgerFailed. Retried (network, 408,
+// 425, 429, 5xx, answers that are not the platform's, throttling codes: robot_answer.h) → another
+// attempt after a back-off (2 s, doubling, at most a minute; after throttling about a minute, kept
+// across runs), each attempt signed afresh, up to RetryPolicy::attempts; then the robot's remaining
+// messages wait for the next run. Refused for good → no retry: the robot is marked failed with the
 // platform's message and its messages wait. Later runs send a failed robot nothing (the
 // platform would refuse the same message again, using up the robot's quota) and report it
 // failed as it was; its messages go once a check message has gone through (robot_admin's
@@ -114,6 +114,8 @@ struct PushRunReport {
     // was unreadable. A busy run sent nothing and reports nothing: callers look at `busy`
     // first.
     bool ok() const;
+    // The messages left queued for the robots that had any.
+    int waitingMessages() const;
 };
 
 PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLedger& ledger,

@@ -236,7 +236,7 @@ TEST_F(RobotCommandTest, PushBesideAnotherSenderSucceedsAndAnUnreadableQueueLine
     testing::putFile(paths.queue, testing::fileBytes(paths.queue) + R"({"id":"cut","robot":"w)");
     const ToolRun damaged = tool({"push"});
     EXPECT_EQ(damaged.exitCode, 1);
-    EXPECT_NE(damaged.err.find("1 lines of the delivery queue cannot be read: set aside in db/"),
+    EXPECT_NE(damaged.err.find("1 line of the delivery queue cannot be read: set aside in db/"),
               std::string::npos)
         << damaged.err;
     EXPECT_EQ(receivedCounts("wecom", 1), std::vector<int>(1, 1));

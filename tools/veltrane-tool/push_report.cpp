@@ -35,7 +35,8 @@ bool writePushFaults(const PushRunReport& report, std::ostream& err) {
     }
     if (report.unreadableLines > 0) {
         err << "veltrane-tool: " << report.unreadableLines
-            << " lines of the delivery queue cannot be read: set aside in "
+            << (report.unreadableLines == 1 ? " line" : " lines")
+            << " of the delivery queue cannot be read: set aside in "
             << terminalField(unreadableQueueFileName()) << "\n";
     }
     if (report.unreadableLinesKept) {

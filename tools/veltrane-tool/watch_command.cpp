@@ -54,15 +54,6 @@ std::string deferredText(const PushRunReport& run) {
     return text;
 }
 
-// How many messages the delivery left queued.
-int waitingMessages(const PushRunReport& run) {
-    int waiting = 0;
-    for (const RobotDeliveryReport& robot : run.robots) {
-        waiting += robot.waiting;
-    }
-    return waiting;
-}
-
 // After each update, what it found goes to the folder's team-chat robots (nothing when none is
 // configured), and the cycle's line waits for that delivery: a robot that refused or kept
 // failing shows on the line of the update whose messages it did not take. What a robot's rate
@@ -97,7 +88,7 @@ class RobotPushHooks final : public WatchHooks {
         }
         outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred),
                                       gbkToUtf8(pushWarningText(push.delivered)),
-                                      stopping ? waitingMessages(push.delivered) : 0};
+                                      stopping ? push.delivered.waitingMessages() : 0};
     }
 
     AfterUpdateOutcome takeOutcome() override { return std::exchange(outcome_, {}); }
