@@ -2,6 +2,15 @@
 
 namespace veltrane {
 
+bool DeliveryLedger::markAllDelivered(std::string_view robot,
+                                      const std::vector<DeliveryItem>& items) {
+    bool recorded = true;
+    for (const DeliveryItem& item : items) {
+        recorded = markDelivered(item.subject, robot, item.reason) && recorded;
+    }
+    return recorded;
+}
+
 bool MemoryDeliveryLedger::wasDelivered(std::string_view subject, std::string_view robot,
                                         PushReason reason) {
     std::lock_guard lock(mutex_);

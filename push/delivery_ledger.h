@@ -4,7 +4,9 @@
 //
 // The sender marks an item only after the platform confirmed the message that carried it, and
 // before it takes that message off the delivery queue: a queued message whose items are all
-// marked is dropped unsent. Implementations are called from several sending threads at once.
+// marked is dropped unsent. A message's items are marked in one call (markAllDelivered: the
+// journal writes them in one transaction, so a message of a hundred orders is one write, not a
+// hundred). Implementations are called from several sending threads at once.
 #pragma once
 
 #include <mutex>
@@ -12,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "push/push_content.h"
 
@@ -31,6 +34,9 @@ class DeliveryLedger {
     // Forgets it, so the next such item goes again (a shop whose login is valid again).
     virtual bool forgetDelivered(std::string_view subject, std::string_view robot,
                                  PushReason reason) = 0;
+    // Records the delivery of every item of one message to `robot`; false when any could not
+    // be recorded. The default marks them one at a time.
+    virtual bool markAllDelivered(std::string_view robot, const std::vector<DeliveryItem>& items);
 };
 
 class MemoryDeliveryLedger final : public DeliveryLedger {

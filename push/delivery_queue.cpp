@@ -1,5 +1,9 @@
 #include "push/delivery_queue.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -46,6 +50,31 @@ QueueContent parseQueue(std::string_view bytes) {
         }
     }
     return content;
+}
+
+// Appends the lines to `file` (made 0600 when new) and flushes them to the disk.
+bool appendLines(const std::filesystem::path& file, const std::vector<std::string>& lines) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return false;
+    }
+    std::string text;
+    for (const std::string& line : lines) {
+        text += line + "\n";
+    }
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    const bool synced = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && synced && written == text.size();
 }
 
 const std::string* stringMember(const JsonValue& object, std::string_view name) {
@@ -107,6 +136,21 @@ std::optional<QueuedMessage> queuedMessageOf(std::string_view line) {
     return message;
 }
 
+std::string unreadableQueuePath(const std::string& queuePath) {
+    return queuePath + ".unreadable";
+}
+
+std::optional<QueueState> queueState(const std::string& queuePath) {
+    const std::optional<QueueContent> content = DeliveryQueue(queuePath).load();
+    const FileContent aside = readWholeFile(gbkToPath(unreadableQueuePath(queuePath)));
+    if (!content || aside.status == FileReadStatus::Failed) {
+        return std::nullopt;
+    }
+    return QueueState{static_cast<int>(content->messages.size()),
+                      static_cast<int>(content->unreadableLines.size()),
+                      static_cast<int>(std::count(aside.bytes.begin(), aside.bytes.end(), '\n'))};
+}
+
 DeliveryQueue::DeliveryQueue(std::string path) : path_(std::move(path)) {}
 
 std::optional<QueueContent> DeliveryQueue::load() const {
@@ -117,7 +161,8 @@ std::optional<QueueContent> DeliveryQueue::load() const {
     return parseQueue(file.bytes);
 }
 
-bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
+bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change,
+                         SetAsideLines* setAside) {
     const std::filesystem::path file = gbkToPath(path_);
     FileLock lock(file);
     if (lock.stopped()) {
@@ -131,6 +176,14 @@ bool DeliveryQueue::edit(const std::function<bool(QueueContent&)>& change) {
             return false;
         }
         content = parseQueue(read.bytes);
+    }
+    if (setAside != nullptr && !content.unreadableLines.empty()) {
+        if (appendLines(gbkToPath(unreadableQueuePath(path_)), content.unreadableLines)) {
+            setAside->lines += static_cast<int>(content.unreadableLines.size());
+            content.unreadableLines.clear();
+        } else {
+            setAside->failed = true;
+        }
     }
     return !change(content) || writeQueue(file, content);
 }

@@ -3,7 +3,12 @@
 //
 // Each line is a JSON object (UTF-8): {"id":…,"robot":…,"kind":…,"items":[[subject,reason],…],
 // "body":…}. Bodies are unsigned (a signature is made at each attempt), so the file holds no
-// key and no secret. A line that cannot be read is kept as it is and never sent.
+// key and no secret. A line that cannot be read (a file cut short, an editor's slip) is never
+// sent: the sending run sets it aside, appended (never overwritten) to the file beside the
+// queue, "<queue>.unreadable" (db/推送队列.json.unreadable, 0600), and counts it, so the run
+// reports it and the rest of the queue goes on; the orders it told of are still owed in the
+// order journal and are queued again from there. Until then, and in every other change, such
+// a line is kept as it is.
 //
 // Every change is one read-modify-write under the file's lock (config/file_lock: threads and
 // processes alike) and replaces the file atomically; a failed write leaves the old file whole.
@@ -37,6 +42,23 @@ struct QueueContent {
     std::vector<std::string> unreadableLines;  // kept whole, written back after the messages
 };
 
+// What a change did with the lines that cannot be read.
+struct SetAsideLines {
+    int lines = 0;        // appended to the file beside the queue and taken off the queue
+    bool failed = false;  // they could not be appended: they stay in the queue
+};
+
+// The file beside the queue that unreadable lines go to.
+std::string unreadableQueuePath(const std::string& queuePath);
+
+// What a listing may show of the queue; nothing when it cannot be read.
+struct QueueState {
+    int messages = 0;
+    int unreadableLines = 0;  // in the queue, not yet set aside
+    int setAsideLines = 0;    // in the file beside it (unreadableQueuePath)
+};
+std::optional<QueueState> queueState(const std::string& queuePath);
+
 // The line of a message, without its line end, and the message of a line.
 std::string queueLine(const QueuedMessage& message);
 std::optional<QueuedMessage> queuedMessageOf(std::string_view line);
@@ -52,8 +74,11 @@ class DeliveryQueue {
     // when it changed it; only then is the file replaced, written a line at a time. What
     // `change` does to the content when it gives false is never written. False, with the file
     // as it was, when it cannot be read or written (`change` is not called when it cannot be
-    // read).
-    bool edit(const std::function<bool(QueueContent&)>& change);
+    // read). With `setAside`, the lines that cannot be read are first appended to the file
+    // beside the queue, counted in `setAside` and left out of the content `change` sees, which
+    // then gives true so that the file is replaced without them (a copy left in the queue would
+    // be set aside again). Lines that cannot be appended stay in the content.
+    bool edit(const std::function<bool(QueueContent&)>& change, SetAsideLines* setAside = nullptr);
 
     // Takes the messages `drop` names off the queue under the lock, reading and writing a line
     // at a time, so that a large queue is never held whole; a line that cannot be read stays

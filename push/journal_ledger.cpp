@@ -57,14 +57,24 @@ bool JournalDeliveryLedger::wasDelivered(std::string_view subject, std::string_v
 
 bool JournalDeliveryLedger::markDelivered(std::string_view subject, std::string_view robot,
                                           PushReason reason) {
+    return markAllDelivered(robot, {DeliveryItem{std::string(subject), reason}});
+}
+
+bool JournalDeliveryLedger::markAllDelivered(std::string_view robot,
+                                             const std::vector<DeliveryItem>& items) {
     std::lock_guard lock(mutex_);
     Journal* opened = journal();
     if (opened == nullptr) {
         return false;
     }
     const std::int64_t now = nowSeconds_();
-    const Delivery delivery{std::string(robot), journalReason(reason), std::string(subject), now};
-    return !veltrane::markDelivered(*opened, {delivery}, now).has_value();
+    std::vector<Delivery> deliveries;
+    deliveries.reserve(items.size());
+    for (const DeliveryItem& item : items) {
+        deliveries.push_back(
+            Delivery{std::string(robot), journalReason(item.reason), item.subject, now});
+    }
+    return !veltrane::markDelivered(*opened, deliveries, now).has_value();
 }
 
 bool JournalDeliveryLedger::forgetDelivered(std::string_view subject, std::string_view /*robot*/,

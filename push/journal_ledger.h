@@ -5,7 +5,8 @@
 // The journal is opened at the first call and kept (one connection, used under a lock by the
 // sending threads in turn). A journal that cannot be opened or read answers "not delivered":
 // a message may then go twice, but none is lost and nothing stops; it is tried again at the
-// next call. A mark that cannot be written answers false.
+// next call. A mark that cannot be written answers false; a message's items are marked in one
+// transaction (markAllDelivered), all or none.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +34,8 @@ class JournalDeliveryLedger final : public DeliveryLedger {
                        PushReason reason) override;
     bool forgetDelivered(std::string_view subject, std::string_view robot,
                          PushReason reason) override;
+    // One transaction, one moment for all the items.
+    bool markAllDelivered(std::string_view robot, const std::vector<DeliveryItem>& items) override;
 
   private:
     // The open journal, opening it when needed; null when it cannot be opened. Lock held.

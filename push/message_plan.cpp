@@ -28,7 +28,9 @@ std::string orderText(const PushOrder& order) {
     if (!order.variant.empty()) {
         text += utf8Of(u8"｜") + lineText(order.variant);
     }
-    if (!order.timeLeft.empty()) {
+    if (order.runsOutAt) {
+        text += utf8Of(u8"｜剩余 ") + timeLeftMark(*order.runsOutAt);  // told when it goes
+    } else if (!order.timeLeft.empty()) {
         text += utf8Of(u8"｜剩余 ") + lineText(order.timeLeft);
     }
     return text;

@@ -238,8 +238,24 @@ std::string pushProblemText(const PushRunReport& report) {
     return text;
 }
 
+std::string pushWarningText(const PushRunReport& report) {
+    std::string text;
+    if (report.unreadableLines > 0) {
+        text = "推送队列有 " + std::to_string(report.unreadableLines) +
+               " 行无法读取, 已移到 db/推送队列.json.unreadable";
+    }
+    if (report.unreadableLinesKept) {
+        text += std::string(text.empty() ? "" : "; ") + "推送队列有无法读取的行, 无法移走";
+    }
+    return text;
+}
+
 void showPushProblem(WindowState& window, const PushRunReport& report) {
-    const std::string problem = pushProblemText(report);
+    std::string problem = pushProblemText(report);
+    const std::string warning = pushWarningText(report);
+    if (!warning.empty()) {
+        problem += (problem.empty() ? "" : "; ") + warning;
+    }
     if (problem.empty()) {
         return;
     }

@@ -86,8 +86,14 @@ std::jthread sendWaitingPush(AppContext& context, const SettingsSnapshot& settin
 // a run that found another one sending, and for robots whose messages were only deferred).
 std::string pushProblemText(const PushRunReport& report);
 
-// Adds pushProblemText to the window's update problems (TextControl::kUpdateProblems, the shop
-// list's tip and the countdown line), after what the update itself put there.
+// What a delivery set aside without losing anything the journal still owes, for the user
+// (GBK): "推送队列有 3 行无法读取, 已移到 db/推送队列.json.unreadable" (also when they could not be
+// moved and stay); empty when nothing was.
+std::string pushWarningText(const PushRunReport& report);
+
+// Adds pushProblemText and pushWarningText to the window's update problems
+// (TextControl::kUpdateProblems, the shop list's tip and the countdown line), after what the update
+// itself put there.
 void showPushProblem(WindowState& window, const PushRunReport& report);
 
 }  // namespace veltrane

@@ -24,4 +24,8 @@ std::optional<PushReason> pushReasonFromName(std::string_view name) {
     return std::nullopt;
 }
 
+std::string timeLeftMark(std::int64_t runsOutAt) {
+    return '\x01' + std::to_string(runsOutAt) + '\x02';
+}
+
 }  // namespace veltrane

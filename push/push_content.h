@@ -7,6 +7,7 @@
 // Texts are GBK, as everywhere in the program; messages turn them into UTF-8.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -39,7 +40,15 @@ struct PushOrder {
     std::string variant;   // 套餐
     std::string timeLeft;  // the time left text ("5时12分"), empty when unknown
     std::string link;      // the share link (ASCII), empty when there is none
+    // When the order's group runs out (Unix seconds), when known: the message then tells the
+    // time left as it is when it goes (robot_message.h), not `timeLeft`.
+    std::optional<std::int64_t> runsOutAt{};
 };
+
+// The text that stands for the time left of an order whose group runs out at `runsOutAt`
+// (Unix seconds) until its message goes: "\x01" + the number + "\x02", control characters no
+// shop or goods text keeps (robot_message.h's bodyAtSending reads it).
+std::string timeLeftMark(std::int64_t runsOutAt);
 
 // What one update gives the robots.
 struct PushBatch {

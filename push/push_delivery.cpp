@@ -12,6 +12,7 @@
 #include "net/http_session.h"
 #include "push/delivery_queue.h"
 #include "push/grace_stop.h"
+#include "push/robot_message.h"
 #include "push/robot_pacing.h"
 #include "push/robot_post.h"
 #include "push/send_lock.h"
@@ -75,6 +76,7 @@ struct RunShared {
     PushClock& clock;
     DeliveryLedger& ledger;
     DeliveredRemovals& removals;
+    PacingHistory& pacing;
     const PushDeliveryOptions& options;
     std::shared_ptr<TrustStores> trustStores;
     std::stop_token stop;          // waits
@@ -93,11 +95,7 @@ struct RobotJob {
 // Marks the items of a delivered message and takes it off the queue, but only when every item
 // was marked: otherwise it stays queued (it may go twice, but its delivery is never forgotten).
 bool confirmDelivery(RunShared& run, const RobotSettings& robot, const QueuedMessage& message) {
-    bool recorded = true;
-    for (const DeliveryItem& item : message.items) {
-        recorded = run.ledger.markDelivered(item.subject, robot.name, item.reason) && recorded;
-    }
-    if (!recorded) {
+    if (!run.ledger.markAllDelivered(robot.name, message.items)) {
         run.ledgerFailed = true;
         return false;
     }
@@ -116,7 +114,11 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
         if (!pacer.waitTurn(run.clock, run.stop)) {
             return SendOutcome::kStopped;
         }
-        const RobotExchange exchange = postToRobot(robot, message.body, run.clock.unixMs(), post);
+        // Counted before it goes: a run killed on the wire leaves the send in the history.
+        run.pacing.record(robot.name, pacer);
+        const std::int64_t unixMs = run.clock.unixMs();
+        const RobotExchange exchange =
+            postToRobot(robot, bodyAtSending(message.body, unixMs / 1000), unixMs, post);
         const RobotAnswer& answer = exchange.answer;
         const std::string now = resultTimeText(run.clock.unixMs());
         if (answer.outcome == RobotOutcome::kDelivered) {
@@ -136,13 +138,14 @@ SendOutcome sendOne(RunShared& run, const RobotSettings& robot, const QueuedMess
         const std::int64_t wait = answer.throttled ? policy.throttleWaitMs : backoff;
         backoff = std::min(backoff * 2, policy.longestBackoffMs);
         pacer.holdUntil(run.clock.steadyMs() + wait);
+        run.pacing.record(robot.name, pacer);
     }
 }
 
 void sendRobotJob(RunShared& run, RobotJob& job) {
     const RobotSettings& robot = job.robot->settings;
     HttpSession session(run.trustStores);
-    RobotPacer pacer(pacedRate(robot.kind));
+    RobotPacer pacer = run.pacing.pacerFor(robot.name, robot.kind);
     const RobotPostOptions post{run.options.caFile, &session, run.exchangeStop};
     for (std::size_t i = 0; i < job.messages.size(); ++i) {
         const SendOutcome outcome =
@@ -176,31 +179,52 @@ bool allDelivered(DeliveryLedger& ledger, const std::string& robot, const Queued
     });
 }
 
+// What the rounds of one run have found so far.
+struct RunPlan {
+    std::set<const StoredRobot*> closed;  // robots whose sending ended short of the end
+    SetAsideLines setAside;               // unreadable lines moved beside the queue
+    int dropped = 0;
+};
+
 // Takes the messages that can no longer go out off the queue and hands out the rest per
-// robot, in robot file order. False when the queue cannot be read or written.
-bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<StoredRobot>& robots,
-              std::vector<RobotJob>& jobs, int& dropped) {
+// robot, in robot file order, to robots still sending (what an earlier round of this run
+// delivered has left the queue by then, so whatever such a robot finds is new). When there
+// is nothing, the send lock is let go of under the queue's lock: whoever queues after this
+// look finds it free. False when the queue cannot be read or written.
+bool planRound(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<StoredRobot>& robots,
+               RunPlan& plan, SendLock& sending, std::vector<RobotJob>& jobs) {
     std::map<const StoredRobot*, std::vector<QueuedMessage>> perRobot;
-    const bool edited = queue.edit([&](QueueContent& content) {
-        perRobot.clear();
-        dropped =
-            static_cast<int>(std::erase_if(content.messages, [&](const QueuedMessage& message) {
+    const int setAsideBefore = plan.setAside.lines;
+    const bool edited = queue.edit(
+        [&](QueueContent& content) {
+            perRobot.clear();
+            const auto dropped = std::erase_if(content.messages, [&](const QueuedMessage& message) {
                 const StoredRobot* robot = findRobot(robots, message.robot);
                 return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
-            }));
-        // Nothing dropped: nothing is written, so the messages can move to the jobs instead
-        // of being copied (a first listing of many shops queues tens of megabytes).
-        const bool write = dropped > 0;
-        for (QueuedMessage& message : content.messages) {
-            std::vector<QueuedMessage>& job = perRobot[findRobot(robots, message.robot)];
-            if (write) {
-                job.push_back(message);
-            } else {
-                job.push_back(std::move(message));
+            });
+            plan.dropped += static_cast<int>(dropped);
+            // Nothing dropped or set aside: nothing is written, so the messages can move to the
+            // jobs instead of being copied (a first listing of many shops queues tens of
+            // megabytes).
+            const bool write = dropped > 0 || plan.setAside.lines > setAsideBefore;
+            for (QueuedMessage& message : content.messages) {
+                const StoredRobot* robot = findRobot(robots, message.robot);
+                if (plan.closed.contains(robot)) {
+                    continue;
+                }
+                std::vector<QueuedMessage>& job = perRobot[robot];
+                if (write) {
+                    job.push_back(message);
+                } else {
+                    job.push_back(std::move(message));
+                }
             }
-        }
-        return write;
-    });
+            if (perRobot.empty()) {
+                sending.release();
+            }
+            return write;
+        },
+        &plan.setAside);
     for (const StoredRobot& robot : robots) {
         auto found = perRobot.find(&robot);
         if (found != perRobot.end()) {
@@ -220,10 +244,54 @@ std::optional<std::int64_t> sendingDeadline(PushClock& clock, const PushDelivery
     return clock.steadyMs() + options.sendingTime->count();
 }
 
+// Sends one round's jobs, a thread per robot, joined before it returns. Robots that cannot
+// send (unreadable settings, refused for good) are answered at once.
+void sendRound(RunShared& run, std::vector<RobotJob>& jobs) {
+    std::vector<std::jthread> threads;
+    for (RobotJob& job : jobs) {
+        if (!job.robot->readable) {
+            job.report.waiting = static_cast<int>(job.messages.size());
+            job.report.result =
+                RobotResult{RobotState::kFailed, "机器人设置无法读取：请删除后重新添加",
+                            resultTimeText(run.clock.unixMs())};
+            continue;
+        }
+        if (job.robot->last.state == RobotState::kFailed) {
+            // Refused for good: the same message would only be refused again.
+            job.report.waiting = static_cast<int>(job.messages.size());
+            job.report.result = job.robot->last;
+            continue;
+        }
+        threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
+    }
+}
+
+// A round's reports folded into the run's, per robot; a robot whose sending ended short
+// takes no part in later rounds.
+void foldRound(std::vector<RobotJob>& jobs, RunPlan& plan,
+               std::map<const StoredRobot*, RobotDeliveryReport>& reports) {
+    for (RobotJob& job : jobs) {
+        auto [found, added] = reports.try_emplace(job.robot, job.report);
+        RobotDeliveryReport& report = found->second;
+        if (!added) {
+            report.sent += job.report.sent;
+            report.waiting += job.report.waiting;
+            report.deferred = job.report.deferred;
+            if (job.report.result.state != RobotState::kUntried) {
+                report.result = job.report.result;
+            }
+        }
+        if (job.report.waiting > 0) {
+            plan.closed.insert(job.robot);
+        }
+    }
+}
+
 }  // namespace
 
 bool PushRunReport::ok() const {
-    if (unreadable || queueWriteFailed || ledgerFailed || resultsFailed || stopped) {
+    if (unreadable || queueWriteFailed || ledgerFailed || resultsFailed || stopped ||
+        unreadableLines > 0 || unreadableLinesKept) {
         return false;
     }
     return std::all_of(robots.begin(), robots.end(), [](const RobotDeliveryReport& robot) {
@@ -231,10 +299,18 @@ bool PushRunReport::ok() const {
     });
 }
 
+int PushRunReport::waitingMessages() const {
+    int waiting = 0;
+    for (const RobotDeliveryReport& robot : robots) {
+        waiting += robot.waiting;
+    }
+    return waiting;
+}
+
 PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLedger& ledger,
                             std::stop_token stop, const PushDeliveryOptions& options) {
     PushRunReport report;
-    const SendLock sending(gbkToPath(paths.queue));
+    SendLock sending(gbkToPath(paths.queue));
     if (!sending.held()) {
         report.busy = true;
         return report;
@@ -242,51 +318,59 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
     const RobotStore store(paths.robots,
                            options.loginKey ? *options.loginKey : loginCacheKey(paths.settings));
     const std::optional<std::vector<StoredRobot>> robots = store.load();
-    DeliveryQueue queue(paths.queue);
-    std::vector<RobotJob> jobs;
-    if (!robots || !planJobs(queue, ledger, *robots, jobs, report.dropped)) {
+    if (!robots) {
         report.unreadable = true;
         return report;
     }
+    DeliveryQueue queue(paths.queue);
+    PacingHistory pacing(pacingHistoryPath(paths.queue), clock);
     const GraceStop exchangeStop(stop, options.exchangeGrace);
     DeliveredRemovals removals(queue, clock);
     RunShared run{clock,
                   ledger,
                   removals,
+                  pacing,
                   options,
                   options.trustStores ? options.trustStores : std::make_shared<TrustStores>(),
                   stop,
                   exchangeStop.token(),
                   sendingDeadline(clock, options)};
-    {
-        std::vector<std::jthread> threads;
-        for (RobotJob& job : jobs) {
-            if (!job.robot->readable) {
-                job.report.waiting = static_cast<int>(job.messages.size());
-                job.report.result =
-                    RobotResult{RobotState::kFailed, "机器人设置无法读取：请删除后重新添加",
-                                resultTimeText(clock.unixMs())};
-                continue;
-            }
-            if (job.robot->last.state == RobotState::kFailed) {
-                // Refused for good: the same message would only be refused again.
-                job.report.waiting = static_cast<int>(job.messages.size());
-                job.report.result = job.robot->last;
-                continue;
-            }
-            threads.emplace_back([&run, &job] { sendRobotJob(run, job); });
+    RunPlan plan;
+    std::map<const StoredRobot*, RobotDeliveryReport> reports;
+    // Round after round: what was queued while a round sent goes with the next one.
+    while (!run.stopped && !stop.stop_requested()) {
+        std::vector<RobotJob> jobs;
+        if (!planRound(queue, ledger, *robots, plan, sending, jobs)) {
+            report.unreadable = true;
+            break;
         }
-    }  // every sending thread joined here
-    report.queueWriteFailed = !removals.flush();
+        if (jobs.empty()) {
+            break;  // the send lock is let go of
+        }
+        sendRound(run, jobs);
+        foldRound(jobs, plan, reports);
+        if (!removals.flush()) {
+            report.queueWriteFailed = true;
+            break;  // what went would be found again and go twice
+        }
+    }
+    report.queueWriteFailed = !removals.flush() || report.queueWriteFailed;
+    report.dropped = plan.dropped;
+    report.unreadableLines = plan.setAside.lines;
+    report.unreadableLinesKept = plan.setAside.failed;
     report.stopped = run.stopped;
     report.ledgerFailed = run.ledgerFailed;
-    for (RobotJob& job : jobs) {
-        if (job.report.result.state != RobotState::kUntried &&
-            job.report.result != job.robot->last &&
-            !store.recordResult(job.report.robot, job.report.result)) {
+    for (const StoredRobot& robot : *robots) {
+        const auto found = reports.find(&robot);
+        if (found == reports.end()) {
+            continue;
+        }
+        RobotDeliveryReport& robotReport = found->second;
+        if (robotReport.result.state != RobotState::kUntried && robotReport.result != robot.last &&
+            !store.recordResult(robotReport.robot, robotReport.result)) {
             report.resultsFailed = true;
         }
-        report.robots.push_back(std::move(job.report));
+        report.robots.push_back(std::move(robotReport));
     }
     return report;
 }

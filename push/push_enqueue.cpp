@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <set>
 #include <utility>
 
@@ -53,8 +54,12 @@ int appendMessages(QueueContent& content, const StoredRobot& robot, const PushBa
     return added;
 }
 
+// Unique across the calls of a process (two in the same millisecond included) and across
+// processes: delivered messages leave the queue by their id.
 std::string idPrefixAt(std::int64_t unixMs) {
-    return std::to_string(unixMs) + "-" + std::to_string(::getpid()) + "-";
+    static std::atomic<std::uint64_t> calls{0};
+    return std::to_string(unixMs) + "-" + std::to_string(::getpid()) + "-" +
+           std::to_string(calls.fetch_add(1)) + "-";
 }
 
 std::optional<std::vector<StoredRobot>> loadRobots(const PushPaths& paths,

@@ -4,7 +4,9 @@
 #include <optional>
 #include <utility>
 
+#include "orders/time_left.h"
 #include "push/json_text.h"
+#include "text/charset.h"
 
 namespace veltrane {
 namespace {
@@ -358,6 +360,47 @@ std::string_view utf8Prefix(std::string_view utf8, std::size_t bytes) {
         --bytes;
     }
     return utf8.substr(0, bytes);
+}
+
+namespace {
+
+// timeLeftMark's control characters as jsonEscape writes them.
+constexpr std::string_view kEscapedStart = "\\u0001";
+constexpr std::string_view kEscapedEnd = "\\u0002";
+
+}  // namespace
+
+std::string bodyAtSending(std::string_view body, std::int64_t nowUnix) {
+    std::string sent;
+    std::size_t copied = 0;
+    for (std::size_t at = 0; at < body.size(); ++at) {
+        if (body[at] != '\\') {
+            continue;
+        }
+        if (body.substr(at, kEscapedStart.size()) != kEscapedStart) {
+            ++at;  // the escaped character, whichever it is
+            continue;
+        }
+        std::size_t end = at + kEscapedStart.size();
+        const std::size_t digits = end;
+        while (end < body.size() && end - digits < 19 && body[end] >= '0' && body[end] <= '9') {
+            ++end;
+        }
+        sent.append(body, copied, at - copied);
+        if (end > digits && body.substr(end, kEscapedEnd.size()) == kEscapedEnd) {
+            const std::int64_t runsOutAt =
+                std::stoll(std::string(body.substr(digits, end - digits)));
+            sent += gbkToUtf8(timeLeftText(runsOutAt - nowUnix));
+            end += kEscapedEnd.size();
+        }
+        copied = end;
+        at = end - 1;
+    }
+    if (copied == 0) {
+        return std::string(body);
+    }
+    sent.append(body, copied);
+    return sent;
 }
 
 }  // namespace veltrane

@@ -13,6 +13,12 @@
 // message repeats the title, and the heading of a section it continues, with "（续）". An entry
 // that alone cannot fit is cut (its text ends in "…"). Every entry lands in exactly one message.
 //
+// An order's time left is told as it is when its message goes, not when it was queued: the
+// entry holds a mark (push_content's timeLeftMark: control characters that no shop or goods text
+// keeps, around the moment its group runs out), which the queued body keeps, escaped, and
+// bodyAtSending turns into the text ("5时12分", "已超时") at each attempt. The mark is longer than
+// any text it stands for, so a message that fits with its marks fits with the texts.
+//
 // Markdown (WeCom, DingTalk): the characters that would be markup (\ * _ ` [ ] < > # ~ |) in
 // shop and goods names are shown as their full-width forms, never with backslashes; links go in
 // as [分享链接](address) with "(", ")", blanks and other unsafe bytes percent-encoded and
@@ -20,6 +26,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +50,10 @@ std::vector<RobotMessage> renderRobotMessages(RobotKind kind, MessagePlan plan);
 
 // A plain text message (UTF-8 text, cut to fit the kind's text limit).
 std::string robotTextBody(RobotKind kind, std::string_view text);
+
+// `body` (as rendered above, JSON) with every time-left mark replaced by the time left at
+// `nowUnix` (seconds); a mark cut in half by an entry's cut is left out.
+std::string bodyAtSending(std::string_view body, std::int64_t nowUnix);
 
 // `utf8` cut to at most `bytes` bytes without splitting a character.
 std::string_view utf8Prefix(std::string_view utf8, std::size_t bytes);

@@ -18,15 +18,40 @@ int statusCodeOf(const std::string& statusText) {
     return std::atoi(statusText.c_str());
 }
 
+// Every stretch of `text` that any occurrence of `secret` covers, overlapping ones included,
+// replaced by the secret's mask.
 void maskAll(std::string& text, const std::string& secret) {
     if (secret.empty()) {
         return;
     }
     const std::string mask = maskSecret(secret);
-    for (std::size_t at = text.find(secret); at != std::string::npos;
-         at = text.find(secret, at + mask.size())) {
-        text.replace(at, secret.size(), mask);
+    std::string masked;
+    std::size_t copied = 0;
+    std::size_t at = text.find(secret);
+    while (at != std::string::npos) {
+        std::size_t end = at + secret.size();
+        for (std::size_t next = text.find(secret, at + 1); next != std::string::npos && next <= end;
+             next = text.find(secret, next + 1)) {
+            end = next + secret.size();
+        }
+        masked.append(text, copied, at - copied).append(mask);
+        copied = end;
+        at = text.find(secret, end);
     }
+    if (copied > 0) {
+        masked.append(text, copied);
+        text = std::move(masked);
+    }
+}
+
+// The host (and port) the robot's address points at, for a failure to reach it.
+std::string addressHost(const std::string& address) {
+    const std::size_t scheme = address.find("://");
+    const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+    const std::size_t end = address.find_first_of("/?#", start);
+    std::string host = address.substr(start, end == std::string::npos ? end : end - start);
+    const std::size_t credentials = host.rfind('@');
+    return credentials == std::string::npos ? host : host.substr(credentials + 1);
 }
 
 }  // namespace
@@ -37,8 +62,9 @@ RobotExchange postToRobot(const RobotSettings& robot, std::string_view body, std
     const SignedRequest request =
         signRobotRequest(robot.kind, robot.address, robot.secret, body, unixMs);
     if (!request.ok) {
-        exchange.answer =
-            RobotAnswer{RobotOutcome::kPermanent, false, 0, "cannot sign the message"};
+        exchange.answer = RobotAnswer{
+            RobotOutcome::kPermanent, false, 0,
+            reinterpret_cast<const char*>(u8"无法签名: 请检查密钥 (cannot sign the message)")};
         return exchange;
     }
     HttpRequestOptions http;
@@ -63,10 +89,13 @@ RobotExchange postToRobot(const RobotSettings& robot, std::string_view body, std
     } else {
         exchange.reply.failureText = gbkToUtf8(response.statusText);
     }
-    // Read as received; only what the user may see is masked.
-    exchange.answer = classifyRobotReply(robot.kind, exchange.reply);
+    // Read as received; only what the user may see is masked, before anything is cut.
+    const AnswerWording wording{addressHost(robot.address), [&robot](std::string_view text) {
+                                    return withoutRobotSecrets(robot, text);
+                                }};
+    exchange.answer = classifyRobotReply(robot.kind, exchange.reply, wording);
     exchange.reply.body = withoutRobotSecrets(robot, exchange.reply.body);
-    exchange.answer.message = withoutRobotSecrets(robot, exchange.answer.message);
+    exchange.reply.failureText = withoutRobotSecrets(robot, exchange.reply.failureText);
     return exchange;
 }
 

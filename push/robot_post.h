@@ -3,7 +3,9 @@
 //
 // The request follows no redirect, sends no cookie and no browser header lines, and verifies
 // the server's certificate (with the 证书文件 authorities when given). Nothing of the address
-// or the secret is written anywhere; texts that reach the user pass withoutRobotSecrets.
+// or the secret is written anywhere; texts that reach the user pass withoutRobotSecrets (every
+// occurrence, overlapping ones too, masked before a text is cut to its length). A failure to
+// connect names the address's host, never its path or query.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +35,8 @@ struct RobotExchange {
 RobotExchange postToRobot(const RobotSettings& robot, std::string_view body, std::int64_t unixMs,
                           const RobotPostOptions& options);
 
-// `text` with the robot's key, token or hook id and its secret masked wherever they appear.
+// `text` with the robot's key, token or hook id and its secret masked wherever they appear,
+// also where occurrences overlap (the whole stretch they cover becomes one mask).
 std::string withoutRobotSecrets(const RobotSettings& robot, std::string_view text);
 
 }  // namespace veltrane

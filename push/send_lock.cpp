@@ -21,8 +21,13 @@ SendLock::SendLock(const std::filesystem::path& queueFile) {
 }
 
 SendLock::~SendLock() {
+    release();
+}
+
+void SendLock::release() {
     if (fd_ >= 0) {
         ::close(fd_);
+        fd_ = -1;
     }
 }
 

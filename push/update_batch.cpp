@@ -12,15 +12,19 @@ namespace {
 
 PushOrder pushOrderOf(const std::string& shop, const std::string& number, const std::string& goods,
                       const std::string& variant, const std::string& group, const TimeLeft& left,
-                      const OrderLinkOf& linkOf) {
-    return PushOrder{shop,    number,    goodsName(goods),
-                     variant, left.text, linkOf ? linkOf(shop, group) : ""};
+                      std::int64_t now, const OrderLinkOf& linkOf) {
+    PushOrder order{shop,    number,    goodsName(goods),
+                    variant, left.text, linkOf ? linkOf(shop, group) : ""};
+    if (left.seconds) {
+        order.runsOutAt = now + *left.seconds;  // the message tells the time left when it goes
+    }
+    return order;
 }
 
 PushOrder pushOrderOf(const OrderRecord& record, std::int64_t now, const GroupTimeLimits& limits,
                       const OrderLinkOf& linkOf) {
     return pushOrderOf(record.shopName, record.orderSn, record.goods, record.variant,
-                       record.groupId, timeLeftOf(record.time, now, limits), linkOf);
+                       record.groupId, timeLeftOf(record.time, now, limits), now, linkOf);
 }
 
 // The new orders grouped per shop in order of the shops' first new order.
@@ -50,7 +54,7 @@ void OwedBatch::add(const OwedDelivery& item) {
         return;  // pruned from the journal meanwhile: nothing left to tell of it
     }
     PushOrder order = pushOrderOf(item.shop, subject, item.goods, item.variant, item.group,
-                                  timeLeftAt(item.orderTime, now_, limits_), linkOf_);
+                                  timeLeftAt(item.orderTime, now_, limits_), now_, linkOf_);
     if (item.delivery.reason == DeliveryReason::kNewOrder) {
         batch_.newOrders.push_back(std::move(order));
     } else {

@@ -4,8 +4,9 @@
 // OwedBatch: what the order journal says a robot is still owed (journal/journal_deliveries.h),
 // the update's decision as recorded in its transaction, so whatever rule decided newness there
 // holds here. updateBatchOf: the same from an update's result, for an update whose journal
-// could not be written. Either way the time left is told as it is when the batch is made, and
-// each order's link is its share link.
+// could not be written. Either way each order carries the moment its group runs out, so its
+// message tells the time left as it is when it goes (and, for a reader of the batch, the text
+// as it is when the batch is made); each order's link is its share link.
 //
 // An order running out is any waiting order whose time left is under the warning limit; the
 // ledger and the queue let each reach each robot once. A shop whose login was refused is

@@ -479,9 +479,11 @@ TEST_F(RobotPanelTest, ATestMessageShowsThePlatformsAnswerAndTheNewResult) {
     choose(1);
     panel().controls().check->click();
     ASSERT_TRUE(waitUntil([&] { return shown == 2; }, kStateMs));
-    EXPECT_NE(boxTexts().back().find("测试消息被拒绝: 93000 invalid webhook url"),
+    EXPECT_NE(boxTexts().back().find(
+                  "测试消息被拒绝: 地址无效: 请检查机器人地址 (93000 invalid webhook url)"),
               std::string::npos);
-    EXPECT_TRUE(listed(3).at(1).startsWith(u"失败: 93000 invalid webhook url"_s));
+    EXPECT_TRUE(listed(3).at(1).startsWith(
+        u"失败: 地址无效: 请检查机器人地址 (93000 invalid webhook url)"_s));
     EXPECT_TRUE(panel().controls().check->isEnabled());
 }
 

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
+#include <utility>
 
 #include "push/delivery_queue.h"
+#include "push/journal_ledger.h"
 #include "push/push_after_update.h"
 #include "push/push_delivery.h"
 #include "push/push_enqueue.h"
@@ -29,6 +32,17 @@ class PushDeliveryTest : public testing::RobotFixture {
         return deliverQueued(paths, clock, ledger, stop);
     }
     std::size_t queued() const { return DeliveryQueue(paths.queue).load()->messages.size(); }
+    // New orders `first`.. `first + count - 1` of one shop, as newOrders numbers them.
+    static PushBatch ordersFrom(int first, int count) {
+        PushBatch batch = newOrders(1, first + count);
+        batch.newOrders.erase(batch.newOrders.begin(), batch.newOrders.begin() + first);
+        return batch;
+    }
+    void startWeComOnly() {
+        std::vector<sim::SimRobotSpec> robots = sim::defaultRobots();
+        robots.resize(1);
+        startRobots(robots, true);
+    }
 
     static std::vector<int> once(int count) { return std::vector<int>(count, 1); }
 };
@@ -172,23 +186,23 @@ TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatfo
         {{"dingtalk", sim::SimRobotKind::DingTalk, "tok", "SECright", "", false},
          "SECwrong",
          SimEndpoint::DingTalkRobot,
-         "310000 sign not match"},
+         "签名不对: 请检查密钥 (310000 sign not match)"},
         {{"dingtalk", sim::SimRobotKind::DingTalk, "tok", "", "必要词", false},
          "",
          SimEndpoint::DingTalkRobot,
-         "310000 keywords not in content"},
+         "消息不含机器人设置的关键词 (310000 keywords not in content)"},
         {{"feishu", sim::SimRobotKind::Feishu, "hook", "right", "", false},
          "wrong",
          SimEndpoint::FeishuRobot,
-         "19021 sign match fail or timestamp is not within one hour "
-         "from current time"},
+         "签名不对: 请检查密钥和本机时间 (19021 sign match fail or timestamp is not within one "
+         "hour from current time)"},
         {{"feishu", sim::SimRobotKind::Feishu, "hook", "", "", true},
          "",
          SimEndpoint::FeishuRobot,
-         "19022 Ip Not Allowed"},
+         "本机IP不在机器人的IP白名单中 (19022 Ip Not Allowed)"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.message);
+        SCOPED_TRACE(gbkToUtf8(c.message));
         testing::RobotFixture* fixture = this;
         removeRobot(paths, "dingtalk");
         removeRobot(paths, "feishu");
@@ -207,37 +221,44 @@ TEST_F(PushDeliveryTest, ARefusalIsNotRetriedAndMarksTheRobotFailedWithThePlatfo
         EXPECT_FALSE(report.ok());
         ASSERT_EQ(report.robots.size(), 1u);
         EXPECT_EQ(report.robots[0].result.state, RobotState::kFailed);
-        EXPECT_EQ(report.robots[0].result.message, c.message);
+        EXPECT_EQ(gbkToUtf8(report.robots[0].result.message), gbkToUtf8(c.message));
         EXPECT_EQ(requestsAt(c.endpoint), 1) << "no second attempt";
         EXPECT_EQ(queued(), waiting) << "they go once the robot is fixed";
         const auto listed = listRobots(paths);
         ASSERT_EQ(listed->size(), 1u);
         EXPECT_EQ(listed->at(0).last.state, RobotState::kFailed);
-        EXPECT_EQ(listed->at(0).last.message, c.message);
+        EXPECT_EQ(gbkToUtf8(listed->at(0).last.message), gbkToUtf8(c.message));
     }
 }
 
 TEST_F(PushDeliveryTest, ARefusedRobotGetsNothingMoreUntilACheckMessageGoesThrough) {
     startRobots();
-    sim.setFault(SimEndpoint::WeComRobot, SimFault{.status = 403});
+    // The platform's clock far from the sender's: every signature is refused.
+    sim.setRobotClock([this] { return clock.unixMs() + 2 * 3600 * 1000; });
     ASSERT_TRUE(enqueue(newOrders(1, 2)).ok());
     for (const int run : {1, 2, 3}) {
         SCOPED_TRACE(run);
         const PushRunReport report = deliver();
         ASSERT_FALSE(report.robots.empty());
-        EXPECT_EQ(report.robots[0].robot, "wecom");
-        EXPECT_EQ(report.robots[0].result.state, RobotState::kFailed);
-        EXPECT_EQ(report.robots[0].result.message, "HTTP 403");
-        EXPECT_EQ(report.robots[0].waiting, 1);
-        EXPECT_EQ(requestsAt(SimEndpoint::WeComRobot), 1) << "the refused message is not resent";
-        sim.clearFaults();  // fixed on the platform's side: still nothing until a check
+        const RobotDeliveryReport& feishu = report.robots.back();
+        EXPECT_EQ(feishu.robot, "feishu");
+        EXPECT_EQ(feishu.result.state, RobotState::kFailed);
+        EXPECT_TRUE(feishu.result.message.starts_with(
+            "签名不对: 请检查密钥和本机时间 (19021 sign match fail"))
+            << gbkToUtf8(feishu.result.message);
+        EXPECT_EQ(feishu.waiting, 1);
+        EXPECT_EQ(requestsAt(SimEndpoint::FeishuRobot), 1) << "the refused message is not resent";
+        // Fixed on the platform's side: still nothing until a check.
+        sim.setRobotClock([this] { return clock.unixMs(); });
     }
-    EXPECT_EQ(queued(), 1u);
+    EXPECT_EQ(queued(), 2u) << "DingTalk's and Feishu's";
 
-    const RobotCheck check = checkRobot(paths, "wecom", clock, RobotPostOptions{});
-    EXPECT_EQ(check.exchange.answer.outcome, RobotOutcome::kDelivered);
+    for (const char* robot : {"dingtalk", "feishu"}) {
+        const RobotCheck check = checkRobot(paths, robot, clock, RobotPostOptions{});
+        EXPECT_EQ(check.exchange.answer.outcome, RobotOutcome::kDelivered);
+    }
     EXPECT_TRUE(deliver().ok());
-    EXPECT_EQ(receivedCounts("wecom", 2), once(2));
+    EXPECT_EQ(receivedCounts("feishu", 2), once(2));
     EXPECT_EQ(queued(), 0u);
 }
 
@@ -250,7 +271,8 @@ TEST_F(PushDeliveryTest, EachAttemptIsSignedAfreshAndAnOutageWaitsForTheNextRun)
     const RobotDeliveryReport& dingtalk = outage.robots[1];
     EXPECT_EQ(dingtalk.robot, "dingtalk");
     EXPECT_EQ(dingtalk.result.state, RobotState::kWaiting);
-    EXPECT_EQ(dingtalk.result.message, "HTTP 502");
+    EXPECT_EQ(gbkToUtf8(dingtalk.result.message),
+              gbkToUtf8("机器人平台暂时出错: 稍后再发 (HTTP 502)"));
     EXPECT_EQ(dingtalk.waiting, 1);
     std::set<std::string> stamps;
     for (const sim::SimRequest& request : sim.requests()) {
@@ -324,6 +346,158 @@ TEST_F(PushDeliveryTest, ARunGivenAMinuteLeavesWhatThePacingHoldsBackQueuedAsDef
     for (const char* robot : {"wecom", "dingtalk"}) {
         EXPECT_EQ(receivedCounts(robot, 900), once(900)) << robot;
     }
+}
+
+TEST_F(PushDeliveryTest, AMessagesOrdersAreMarkedInTheJournalInOneWrite) {
+    std::vector<sim::SimRobotSpec> robots = sim::defaultRobots();
+    robots.resize(1);  // the WeCom robot
+    startRobots(robots, true);
+    ASSERT_TRUE(enqueue(newOrders(2, 30)).ok());
+    int writes = 0;  // the journal asks the time once per write
+    JournalDeliveryLedger journal(folder.path("订单历史.sqlite"), [&writes] {
+        ++writes;
+        return std::int64_t{1718000000};
+    });
+    const PushRunReport report = deliverQueued(paths, clock, journal, {});
+    ASSERT_TRUE(report.ok());
+    ASSERT_EQ(report.robots.size(), 1u);
+    EXPECT_GT(report.robots[0].sent, 0);
+    EXPECT_EQ(writes, report.robots[0].sent);
+    for (int number = 0; number < 60; ++number) {
+        EXPECT_TRUE(journal.wasDelivered("240610-" + std::to_string(100000 + number), "wecom",
+                                         PushReason::kNewOrder))
+            << number;
+    }
+}
+
+// A ledger that, at the first delivery it records, runs `meanwhile` (another program queuing
+// and trying to send while this run sends).
+class MeanwhileLedger final : public DeliveryLedger {
+  public:
+    MeanwhileLedger(DeliveryLedger& kept, std::function<void()> meanwhile)
+        : kept_(kept), meanwhile_(std::move(meanwhile)) {}
+
+    bool wasDelivered(std::string_view subject, std::string_view robot,
+                      PushReason reason) override {
+        return kept_.wasDelivered(subject, robot, reason);
+    }
+    bool markDelivered(std::string_view subject, std::string_view robot,
+                       PushReason reason) override {
+        return kept_.markDelivered(subject, robot, reason);
+    }
+    bool markAllDelivered(std::string_view robot, const std::vector<DeliveryItem>& items) override {
+        if (std::function<void()> meanwhile = std::exchange(meanwhile_, nullptr)) {
+            meanwhile();
+            meanwhileRan = true;
+        }
+        return kept_.markAllDelivered(robot, items);
+    }
+    bool forgetDelivered(std::string_view subject, std::string_view robot,
+                         PushReason reason) override {
+        return kept_.forgetDelivered(subject, robot, reason);
+    }
+
+    bool meanwhileRan = false;
+
+  private:
+    DeliveryLedger& kept_;
+    std::function<void()> meanwhile_;
+};
+
+TEST_F(PushDeliveryTest, WhatIsQueuedWhileARunSendsGoesWithThatRun) {
+    startWeComOnly();
+    ASSERT_TRUE(enqueue(ordersFrom(0, 3)).ok());
+    PushRunReport second;
+    MeanwhileLedger meanwhile(ledger, [&] {
+        EXPECT_TRUE(enqueue(ordersFrom(3, 3)).ok());
+        second = deliver();
+    });
+    const PushRunReport first = deliverQueued(paths, clock, meanwhile, {});
+    ASSERT_TRUE(meanwhile.meanwhileRan);
+    EXPECT_TRUE(second.busy);
+    EXPECT_TRUE(first.ok());
+    ASSERT_EQ(first.robots.size(), 1u);
+    EXPECT_EQ(first.robots[0].sent, 2);
+    EXPECT_EQ(queued(), 0u);
+    EXPECT_EQ(receivedCounts("wecom", 6), once(6));
+    EXPECT_TRUE(SendLock(gbkToPath(paths.queue)).held()) << "the run let go of the queue";
+}
+
+TEST_F(PushDeliveryTest, UnreadableQueueLinesAreSetAsideCountedAndTheRestIsSent) {
+    startWeComOnly();
+    std::string cut;
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(enqueue(ordersFrom(run * 3, 3)).ok());
+        // The file ends in the middle of a line, as a full disk or a kill leaves it.
+        const std::string line = R"({"id":"cut)" + std::to_string(run) + R"(","robot":"wec)";
+        testing::putFile(paths.queue, testing::fileBytes(paths.queue) + line);
+        cut += line + "\n";
+        const PushRunReport report = deliver();
+        EXPECT_EQ(report.unreadableLines, 1);
+        EXPECT_FALSE(report.ok());
+        EXPECT_EQ(queued(), 0u);
+        EXPECT_EQ(testing::fileBytes(paths.queue).find("cut"), std::string::npos);
+    }
+    // Appended beside the queue, the first one kept.
+    EXPECT_EQ(testing::fileBytes(unreadableQueuePath(paths.queue)), cut);
+    EXPECT_EQ(receivedCounts("wecom", 6), once(6));
+    EXPECT_TRUE(deliver().ok()) << "nothing is counted twice";
+}
+
+// A program started again: its steady time begins anew, the wall clock goes on.
+class RestartedClock final : public PushClock {
+  public:
+    explicit RestartedClock(PushClock& base) : base_(base), offset_(base.steadyMs() - 5) {}
+    std::int64_t steadyMs() const override { return base_.steadyMs() - offset_; }
+    std::int64_t unixMs() const override { return base_.unixMs(); }
+    bool sleepUntil(std::int64_t deadline, std::stop_token stop) override {
+        return base_.sleepUntil(deadline + offset_, std::move(stop));
+    }
+
+  private:
+    PushClock& base_;
+    std::int64_t offset_;
+};
+
+TEST_F(PushDeliveryTest, RunsInARowAndARestartStayInsideEachRobotsRate) {
+    startRobots({}, true);
+    int next = 0;
+    // Each run queues eight messages per robot and sends them: three runs at once hold more
+    // than a minute's worth for WeCom and DingTalk, and more than a second's for Feishu.
+    const auto run = [&](PushClock& runClock) {
+        for (int i = 0; i < 8; ++i, ++next) {
+            ASSERT_TRUE(enqueuePush(paths, ordersFrom(next, 1), ledger, runClock.unixMs()).ok());
+        }
+        PushDeliveryOptions options;
+        options.sendingTime = std::chrono::seconds(60);  // as the watcher's cycle sends
+        deliverQueued(paths, runClock, ledger, {}, options);
+    };
+    run(clock);
+    run(clock);
+    run(clock);
+    RestartedClock restarted(clock);
+    run(restarted);
+    EXPECT_TRUE(deliverQueued(paths, restarted, ledger, {}).ok());
+    // No robot answered with its throttling code: every request was taken.
+    EXPECT_EQ(static_cast<std::size_t>(requestsAt(SimEndpoint::WeComRobot) +
+                                       requestsAt(SimEndpoint::DingTalkRobot) +
+                                       requestsAt(SimEndpoint::FeishuRobot)),
+              sim.robotMessages().size());
+    for (const char* robot : kRobots) {
+        EXPECT_EQ(receivedCounts(robot, next), once(next)) << robot;
+    }
+}
+
+TEST_F(PushDeliveryTest, TheTimeLeftIsToldAsItIsWhenTheMessageGoes) {
+    startWeComOnly();
+    PushBatch batch = ordersFrom(0, 1);
+    batch.newOrders[0].runsOutAt = clock.unixMs() / 1000 + 5 * 3600;
+    ASSERT_TRUE(enqueue(batch).ok());
+    clock.advance((2 * 3600 + 10 * 60) * 1000);  // sent 2 hours 10 minutes after it was queued
+    ASSERT_TRUE(deliver().ok());
+    const std::vector<sim::SimRobotMessage> taken = sim.robotMessages();
+    ASSERT_EQ(taken.size(), 1u);
+    EXPECT_NE(taken[0].text.find(gbkToUtf8("剩余 2时50分")), std::string::npos) << taken[0].text;
 }
 
 TEST_F(PushDeliveryTest, ASecondSenderLeavesTheQueueToTheFirst) {

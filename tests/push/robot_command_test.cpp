@@ -3,11 +3,13 @@
 // written in the clear.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
 
 #include "push/delivery_queue.h"
 #include "push/push_enqueue.h"
+#include "push/send_lock.h"
 #include "robot_fixture.h"
 #include "text/charset.h"
 #include "tool_process.h"
@@ -104,13 +106,17 @@ TEST_F(RobotCommandTest, ATestShowsThePlatformsRefusalAndFailsWithoutLeakingTheK
     EXPECT_NE(tested.out.find(R"(HTTP 200 {"errcode":93000,"errmsg":"invalid webhook url)"),
               std::string::npos)
         << tested.out;
-    EXPECT_NE(tested.out.find("refused: 93000 invalid webhook url\n"), std::string::npos);
+    EXPECT_NE(tested.out.find(
+                  gbkToUtf8("refused: 地址无效: 请检查机器人地址 (93000 invalid webhook url)\n")),
+              std::string::npos)
+        << tested.out;
     EXPECT_EQ(printed.find(wrongKey), std::string::npos);
     const ToolRun listed = tool({"robot", "list"});
-    EXPECT_NE(listed.out.find("typo\twecom\t" + sim.baseAddress() +
-                              "/cgi-bin/webhook/send?key=0a1b****89ab\t-\t" +
-                              gbkToUtf8("失败: 93000 invalid webhook url (")),
-              std::string::npos)
+    EXPECT_NE(
+        listed.out.find(
+            "typo\twecom\t" + sim.baseAddress() + "/cgi-bin/webhook/send?key=0a1b****89ab\t-\t" +
+            gbkToUtf8("失败: 地址无效: 请检查机器人地址 (93000 invalid webhook url) (")),
+        std::string::npos)
         << listed.out;
 }
 
@@ -175,24 +181,35 @@ TEST_F(RobotCommandTest, CommandLinesThatCannotWorkAreRefused) {
 TEST_F(RobotCommandTest, PushSendsWhatWaitsAndNoSecretIsPrintedOrWrittenInTheClear) {
     startToolRobots();
     ASSERT_TRUE(enqueuePush(paths, newOrders(3, 4), ledger, clock.unixMs()).ok());
-    // A refusal and an outage on the way, so errors are printed too.
-    sim.setFault(sim::SimEndpoint::FeishuRobot, sim::SimFault{.status = 403});
+    // The signed robots' clocks two hours ahead: they refuse every signature, as a platform
+    // refuses a wrong secret.
+    sim.setRobotClock([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::system_clock::now().time_since_epoch())
+                   .count() +
+               2 * 3600 * 1000;
+    });
     const ToolRun failed = tool({"push"});
     EXPECT_EQ(failed.exitCode, 1);
     EXPECT_NE(failed.out.find("wecom\twecom\tsent=1\twaiting=0\t" + gbkToUtf8("成功")),
               std::string::npos)
         << failed.out;
-    EXPECT_NE(failed.out.find("feishu\tfeishu\tsent=0\twaiting=1\t" + gbkToUtf8("失败: HTTP 403")),
+    EXPECT_NE(failed.out.find("feishu\tfeishu\tsent=0\twaiting=1\t" + gbkToUtf8("失败: 签名不对")),
               std::string::npos)
         << failed.out;
-    EXPECT_NE(failed.err.find("failed: feishu (HTTP 403)"), std::string::npos) << failed.err;
+    EXPECT_NE(failed.err.find(gbkToUtf8("failed: feishu (签名不对: 请检查密钥和本机时间 (19021 ")),
+              std::string::npos)
+        << failed.err;
 
-    sim.clearFaults();
+    sim.setRobotClock({});
     EXPECT_EQ(tool({"push"}).exitCode, 1) << "a failed robot is sent nothing until a check";
+    EXPECT_EQ(requestsAt(sim::SimEndpoint::FeishuRobot), 1);
     EXPECT_EQ(tool({"robot", "test", "feishu"}).exitCode, 0);
+    EXPECT_EQ(tool({"robot", "test", "dingtalk"}).exitCode, 0);
     const ToolRun sent = tool({"push"});
     EXPECT_EQ(sent.exitCode, 0) << sent.err;
-    EXPECT_EQ(sent.out, "feishu\tfeishu\tsent=1\twaiting=0\t" + gbkToUtf8("成功") + "\n");
+    EXPECT_EQ(sent.out, "dingtalk\tdingtalk\tsent=1\twaiting=0\t" + gbkToUtf8("成功") +
+                            "\nfeishu\tfeishu\tsent=1\twaiting=0\t" + gbkToUtf8("成功") + "\n");
     EXPECT_EQ(receivedCounts("feishu", 12), std::vector<int>(12, 1));
     EXPECT_EQ(tool({"push"}).exitCode, 0) << "nothing waits";
 
@@ -203,6 +220,27 @@ TEST_F(RobotCommandTest, PushSendsWhatWaitsAndNoSecretIsPrintedOrWrittenInTheCle
         EXPECT_EQ(printed.find(secret), std::string::npos) << secret;
         EXPECT_EQ(files.find(secret), std::string::npos) << secret;
     }
+}
+
+TEST_F(RobotCommandTest, PushBesideAnotherSenderSucceedsAndAnUnreadableQueueLineFailsOnce) {
+    startToolRobots();
+    ASSERT_TRUE(enqueuePush(paths, newOrders(1, 1), ledger, clock.unixMs()).ok());
+    {
+        const SendLock sending(gbkToPath(paths.queue));
+        const ToolRun beside = tool({"push"});
+        EXPECT_EQ(beside.exitCode, 0) << beside.err;
+        EXPECT_NE(beside.err.find("queued: 3 messages wait; another program is sending"),
+                  std::string::npos)
+            << beside.err;
+    }
+    testing::putFile(paths.queue, testing::fileBytes(paths.queue) + R"({"id":"cut","robot":"w)");
+    const ToolRun damaged = tool({"push"});
+    EXPECT_EQ(damaged.exitCode, 1);
+    EXPECT_NE(damaged.err.find("1 line of the delivery queue cannot be read: set aside in db/"),
+              std::string::npos)
+        << damaged.err;
+    EXPECT_EQ(receivedCounts("wecom", 1), std::vector<int>(1, 1));
+    EXPECT_EQ(tool({"push"}).exitCode, 0) << "set aside once";
 }
 
 }  // namespace

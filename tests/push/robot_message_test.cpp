@@ -190,5 +190,37 @@ TEST(RobotMessageTest, ABatchMakesNewOrdersThenRunningOutThenExpiredLogins) {
     EXPECT_EQ(runningOut[0].items, (std::vector<DeliveryItem>{{"2", PushReason::kRunningOut}}));
 }
 
+TEST(RobotMessageTest, TheTimeLeftIsWrittenIntoTheBodyWhenItGoes) {
+    constexpr std::int64_t kNow = 1718000000;
+    // An order whose group runs out in 5 hours 12 minutes, and names that look like its mark.
+    PushBatch batch;
+    batch.newOrders.push_back(PushOrder{"店", "1",
+                                        "\\u0001"
+                                        "1718000000\\u0002",
+                                        "x", "9时9分", "", kNow + 5 * 3600 + 12 * 60});
+    for (const RobotKind kind : {RobotKind::kWeCom, RobotKind::kDingTalk, RobotKind::kFeishu}) {
+        const std::vector<RobotMessage> messages =
+            renderRobotMessages(kind, planMessages(batch).front());
+        ASSERT_EQ(messages.size(), 1u);
+        const std::string body = bodyAtSending(messages[0].body, kNow);
+        EXPECT_NE(body.find(utf8(u8"剩余 5时12分")), std::string::npos) << body;
+        EXPECT_NE(body.find("1718000000"), std::string::npos) << "a name is never a mark";
+        EXPECT_EQ(body.find(utf8(u8"9时9分")), std::string::npos) << "the text of the queuing";
+        EXPECT_NE(bodyAtSending(messages[0].body, kNow + 6 * 3600).find(utf8(u8"剩余 已超时")),
+                  std::string::npos);
+    }
+    const struct {
+        std::string body;
+        std::string sent;
+    } cases[] = {
+        {"\"a\\u0001" + std::to_string(kNow + 60) + "\\u0002b\"", "\"a" + utf8(u8"0时1分") + "b\""},
+        {"\"cut \\u0001171800\"", "\"cut \""},
+        {"\"none \\\\u0001\"", "\"none \\\\u0001\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bodyAtSending(c.body, kNow), c.sent) << c.body;
+    }
+}
+
 }  // namespace
 }  // namespace veltrane

@@ -167,7 +167,8 @@ TEST_F(UpdatePushTest, ARefusedRobotFailsTheToolWhileTheStoreIsWrittenAndNoSecre
     const ToolRun run = update();
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "orders=1 shown=1 hidden=0 new=1\n");
-    EXPECT_EQ(run.err, "failed: wrong-secret (310000 sign not match)\n");
+    EXPECT_EQ(run.err,
+              gbkToUtf8("failed: wrong-secret (签名不对: 请检查密钥 (310000 sign not match))\n"));
     EXPECT_EQ(storedOrders().size(), 1u);
     EXPECT_EQ(atEveryRobot("goods-one"), (Counts{1, 1, 1}));
     for (const std::string& secret : secrets()) {
@@ -242,7 +243,7 @@ TEST_F(UpdatePushTest, TheWindowsUpdatePushesAndShowsARefusedRobotWithTheUpdates
     ASSERT_TRUE(startOrderUpdate(context(), &push));
     context().workers.joinAll();  // the update's worker, then the delivery's it started
     EXPECT_EQ(gbkToUtf8(window().text(TextControl::kUpdateProblems)),
-              gbkToUtf8("推送失败: wrong-secret(310000 sign not match)"));
+              gbkToUtf8("推送失败: wrong-secret(签名不对: 请检查密钥 (310000 sign not match))"));
     EXPECT_EQ(atEveryRobot("goods-window"), (Counts{1, 1, 1}));
 }
 

@@ -282,8 +282,8 @@ TEST_F(WatchCommandTest, AnUpdatesLineTellsHowItsPushWentAfterTheRobotsAnswered)
         {"the robot took it", "SECb0f2c7e94d1a6358e2f07c9b4a1d3e5f6a7b8c9d0e1f2a3b4c5d6e7f8091a2",
          "<6>update: shops=1 orders=1 new=1"},
         {"the robot refused it", "SECwrongwrongwrongwrongwrong1234",
-         "<3>update: shops=1 orders=2 new=1; after update: 推送失败: 钉钉群(310000 sign not "
-         "match)"},
+         "<3>update: shops=1 orders=2 new=1; after update: 推送失败: 钉钉群(签名不对: 请检查密钥 "
+         "(310000 sign not match))"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

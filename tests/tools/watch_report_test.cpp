@@ -78,6 +78,12 @@ TEST(WatchReport, AnUpdateLineCarriesThePriorityOfItsWorstOutcome) {
         {"messages still being sent after the line",
          {.shops = 1, .orders = 90, .newOrders = 90, .afterUpdateDeferred = "team (41 messages)"},
          "<6>update: shops=1 orders=90 new=90; still sending: team (41 messages)\n"},
+        {"messages left queued by a watcher that stops",
+         {.shops = 1, .orders = 90, .newOrders = 90, .stayQueued = 41},
+         "<6>update: shops=1 orders=90 new=90; stopping; 41 messages stay queued\n"},
+        {"queue lines set aside",
+         {.shops = 1, .orders = 5, .newOrders = 0, .afterUpdateWarning = "3 lines set aside"},
+         "<4>update: shops=1 orders=5 new=0; push queue: 3 lines set aside\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

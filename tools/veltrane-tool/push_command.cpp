@@ -4,7 +4,9 @@
 // robot paced under its rate (push/push_delivery.h), and prints one tab-separated line per
 // robot that had messages: name, kind, "sent=N", "waiting=M", its result. Exits 0 when nothing
 // waits afterwards and no robot failed; 1 otherwise (the reasons on standard error), also when
-// another program was sending the same queue at that moment.
+// lines of the queue could not be read (set aside beside it, counted on standard error). When
+// another program is sending the same queue at that moment, what was queued goes with it: the
+// command says so on standard error ("queued: N messages wait; ...") and exits 0.
 #include <string>
 
 #include "config/settings_snapshot.h"
@@ -47,7 +49,11 @@ int runPushCommand(std::span<const std::string> args, std::ostream& out, std::os
     options.caFile = settings.addresses.caFile;
     options.loginKey = settings.loginCacheKey;
     const PushRunReport report = deliverQueued(paths, clock, ledger, {}, options);
-    if (report.busy || report.unreadable) {
+    if (report.busy) {
+        writeQueuedForSender(paths.queue, err);
+        return queueFaults ? kExitFailure : kExitOk;
+    }
+    if (report.unreadable) {
         writePushFaults(report, err);
         return kExitFailure;
     }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "monitor_folder.h"
+#include "push/delivery_queue.h"
 
 namespace veltrane::tool {
 
@@ -18,15 +19,29 @@ std::string angleFree(const std::string& gbk) {
     return out;
 }
 
+// "db/推送队列.json.unreadable": the file beside the queue, in the data folder (GBK).
+std::string unreadableQueueFileName() {
+    return unreadableQueuePath("db/推送队列.json");
+}
+
 }  // namespace
 
 bool writePushFaults(const PushRunReport& report, std::ostream& err) {
     if (report.busy) {
-        err << "veltrane-tool: another program is sending this folder's messages now\n";
-        return true;
+        return false;  // what was queued goes with the run that is sending
     }
     if (report.unreadable) {
         err << "veltrane-tool: the robot settings or the delivery queue cannot be read\n";
+    }
+    if (report.unreadableLines > 0) {
+        err << "veltrane-tool: " << report.unreadableLines
+            << (report.unreadableLines == 1 ? " line" : " lines")
+            << " of the delivery queue cannot be read: set aside in "
+            << terminalField(unreadableQueueFileName()) << "\n";
+    }
+    if (report.unreadableLinesKept) {
+        err << "veltrane-tool: lines of the delivery queue cannot be read and could not be set "
+               "aside: they stay in the queue, never sent\n";
     }
     for (const RobotDeliveryReport& robot : report.robots) {
         if (robot.result.state == RobotState::kFailed) {
@@ -48,6 +63,13 @@ bool writePushFaults(const PushRunReport& report, std::ostream& err) {
         err << "veltrane-tool: the robots' results could not be written\n";
     }
     return !report.ok();
+}
+
+void writeQueuedForSender(const std::string& queuePath, std::ostream& err) {
+    const std::optional<QueueState> queue = queueState(queuePath);
+    const int messages = queue ? queue->messages : 0;
+    err << "queued: " << messages << (messages == 1 ? " message waits" : " messages wait")
+        << "; another program is sending this folder's messages and sends them too\n";
 }
 
 bool writeEnqueueFaults(const EnqueueReport& report, std::ostream& err) {

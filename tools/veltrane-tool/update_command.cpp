@@ -9,8 +9,9 @@
 // what the update found is then pushed to them (push/push_after_update.h) and the command
 // waits for the delivery: a robot that failed, or whose messages still wait, is named on
 // standard error with the platform's message and the command exits 1, the store written all
-// the same. While it runs, a one-line progress display goes to standard error when that is a
-// terminal.
+// the same. When another program is sending the folder's messages, what the update queued
+// goes with it: a line "queued: N messages wait; ..." on standard error, and no fault. While it
+// runs, a one-line progress display goes to standard error when that is a terminal.
 #include <unistd.h>
 
 #include <iostream>
@@ -19,6 +20,7 @@
 #include "monitor_folder.h"
 #include "orders/order_update.h"
 #include "push/push_after_update.h"
+#include "push/push_paths.h"
 #include "push_report.h"
 #include "tool_commands.h"
 
@@ -37,6 +39,9 @@ bool pushFaultsWritten(AppContext& context, const RobotPushFollowUp& push, std::
     }
     context.workers.joinAll();
     const bool queueFaults = writeEnqueueFaults(queued.queued, err);
+    if (queued.started && delivered.busy) {
+        writeQueuedForSender(pushPathsIn(context.dataDirectory()).queue, err);
+    }
     const bool runFaults = queued.started && writePushFaults(delivered, err);
     return queueFaults || runFaults;
 }

@@ -90,11 +90,14 @@ class RobotPushHooks final : public WatchHooks {
         if (!push.queued.ok() && problem.empty()) {
             problem = "推送失败: 机器人设置或推送队列无法读取或写入";
         }
-        const std::string deferred = deferredText(push.delivered);
-        if (!deferred.empty() && !stop.stop_requested() && result.report.settings) {
+        const bool stopping = stop.stop_requested();
+        const std::string deferred = stopping ? "" : deferredText(push.delivered);
+        if (!deferred.empty() && result.report.settings) {
             background_ = sendWaitingPush(context_, *result.report.settings, std::move(stop));
         }
-        outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred)};
+        outcome_ = AfterUpdateOutcome{gbkToUtf8(problem), gbkToUtf8(deferred),
+                                      gbkToUtf8(pushWarningText(push.delivered)),
+                                      stopping ? push.delivered.waitingMessages() : 0};
     }
 
     AfterUpdateOutcome takeOutcome() override { return std::exchange(outcome_, {}); }

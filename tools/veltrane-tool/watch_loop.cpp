@@ -123,6 +123,8 @@ void WatchLoop::updateCycle(std::stop_token stop) {
     AfterUpdateOutcome after = hooks_.takeOutcome();
     cycle.afterUpdateProblem = std::move(after.problem);
     cycle.afterUpdateDeferred = std::move(after.deferred);
+    cycle.afterUpdateWarning = std::move(after.warning);
+    cycle.stayQueued = after.stayQueued;
     cycle.report = std::move(result->report);
     writeLine(updateCycleLine(cycle));
 }

@@ -28,10 +28,14 @@
 namespace veltrane::tool {
 
 // What the work after an update tells the cycle's line, in UTF-8: what went wrong (the line
-// then has error priority) and what is still being sent; both empty when nothing is.
+// then has error priority), what it set aside (warning priority) and what is still being
+// sent; all empty when nothing is. While the watcher stops, nothing goes on being sent:
+// `stayQueued` counts the messages left in the queue instead.
 struct AfterUpdateOutcome {
     std::string problem;
     std::string deferred;
+    std::string warning;
+    int stayQueued = 0;
 };
 
 // What the watcher does after each update besides logging it: the update's follow-up

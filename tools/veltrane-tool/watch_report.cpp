@@ -41,7 +41,8 @@ std::vector<std::string> safeNames(const std::vector<std::string>& gbkNames) {
 
 std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
     const bool storeFailed = cycle.report.writeFailed || !cycle.notices.empty();
-    const bool allWell = cycle.report.failedShops.empty() && !cycle.report.journalProblem;
+    const bool allWell = cycle.report.failedShops.empty() && !cycle.report.journalProblem &&
+                         cycle.afterUpdateWarning.empty();
     const char* priority = storeFailed || !cycle.afterUpdateProblem.empty() ? kErrorPriority
                            : allWell                                        ? kInfoPriority
                                                                             : kWarningPriority;
@@ -65,8 +66,15 @@ std::string updateCycleLine(const UpdateCycleOutcome& cycle) {
     if (!cycle.afterUpdateProblem.empty()) {
         line += listed("after update", {escapeControls(cycle.afterUpdateProblem, false)});
     }
+    if (!cycle.afterUpdateWarning.empty()) {
+        line += listed("push queue", {escapeControls(cycle.afterUpdateWarning, false)});
+    }
     if (!cycle.afterUpdateDeferred.empty()) {
         line += listed("still sending", {escapeControls(cycle.afterUpdateDeferred, false)});
+    }
+    if (cycle.stayQueued > 0) {
+        line += "; stopping; " + std::to_string(cycle.stayQueued) +
+                (cycle.stayQueued == 1 ? " message stays queued" : " messages stay queued");
     }
     return line + "\n";
 }
