@@ -176,8 +176,9 @@ bool allDelivered(DeliveryLedger& ledger, const std::string& robot, const Queued
     });
 }
 
-// Takes the messages that can no longer go out off the queue and hands out the rest per
-// robot, in robot file order. False when the queue cannot be read or written.
+// Takes the messages already delivered off the queue and hands out the rest per robot, in
+// robot file order; messages of a name that is no robot stay queued (only the user's removal
+// drops them). False when the queue cannot be read or written.
 bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<StoredRobot>& robots,
               std::vector<RobotJob>& jobs, int& dropped) {
     std::map<const StoredRobot*, std::vector<QueuedMessage>> perRobot;
@@ -186,7 +187,7 @@ bool planJobs(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<St
         dropped =
             static_cast<int>(std::erase_if(content.messages, [&](const QueuedMessage& message) {
                 const StoredRobot* robot = findRobot(robots, message.robot);
-                return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
+                return robot != nullptr && allDelivered(ledger, robot->settings.name, message);
             }));
         // Nothing dropped: nothing is written, so the messages can move to the jobs instead
         // of being copied (a first listing of many shops queues tens of megabytes).
@@ -263,9 +264,8 @@ PushRunReport deliverQueued(const PushPaths& paths, PushClock& clock, DeliveryLe
         for (RobotJob& job : jobs) {
             if (!job.robot->readable) {
                 job.report.waiting = static_cast<int>(job.messages.size());
-                job.report.result =
-                    RobotResult{RobotState::kFailed, "机器人设置无法读取：请删除后重新添加",
-                                resultTimeText(clock.unixMs())};
+                job.report.result = RobotResult{RobotState::kFailed, job.robot->fault,
+                                                resultTimeText(clock.unixMs())};
                 continue;
             }
             if (job.robot->last.state == RobotState::kFailed) {

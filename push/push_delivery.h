@@ -15,9 +15,11 @@
 // checkRobot, `veltrane-tool robot test`, records the robot's success) or are dropped with the
 // robot. Each robot's last result is written to the robot file after its thread ends.
 //
-// Messages of robots that are gone, and messages whose items the ledger shows all delivered
-// (a run killed between the two steps above), leave the queue unsent. Only one run sends a
-// folder's queue at a time (send_lock.h); a second finds it busy and sends nothing. A stop
+// Messages whose items the ledger shows all delivered (a run killed between the two steps
+// above) leave the queue unsent. Messages of a name the robot file does not hold stay queued
+// and unsent: only the user's removal of a robot drops its messages. A robot whose settings
+// cannot be used (robot_store.h) is sent nothing and reported failed with its fault. Only one run
+// sends a folder's queue at a time (send_lock.h); a second finds it busy and sends nothing. A stop
 // request ends every wait at once and an exchange on the wire after its grace (3 s), so the
 // run ends within about four seconds; whatever was not confirmed stays queued. A message whose
 // confirmation was lost (killed after the platform took it) may go twice; none is ever lost.
@@ -82,8 +84,8 @@ struct RobotDeliveryReport {
 
 struct PushRunReport {
     std::vector<RobotDeliveryReport> robots;  // robots that had messages, in file order
-    int dropped = 0;                // messages left out: robot gone, or all delivered already
-    bool busy = false;              // another run was sending: this one sent nothing
+    int dropped = 0;                          // messages left out: all delivered already
+    bool busy = false;                        // another run was sending: this one sent nothing
     bool unreadable = false;        // the robot file or the queue cannot be read: nothing sent
     bool queueWriteFailed = false;  // a delivered message could not leave the queue
     // A delivered message could not be marked in the ledger: it stays queued and goes again.
