@@ -1,13 +1,17 @@
 #include "app/robot_panel.h"
 
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <memory>
+
 #include "app/on_gui_thread.h"
 #include "app/qt_text.h"
 #include "app/robot_dialog.h"
+#include "app/robot_editing.h"
 #include "core/app_context.h"
 #include "core/message_codes.h"
 #include "net/service_addresses.h"
@@ -21,12 +25,11 @@ namespace {
 constexpr int kAnswerTimeoutMs = 30000;        // long enough to read a platform's answer
 constexpr std::size_t kAnswerBodyLimit = 400;  // bytes of the answer's body shown
 
-constexpr std::string_view kNotWritten = "机器人设置无法写入：请检查数据文件夹";
-constexpr std::string_view kUnreadable = "机器人设置无法读取：请删除后重新添加";
+constexpr std::string_view kNotWritten = "机器人设置或推送队列无法写入：请检查数据文件夹";
 
 std::string resultText(const RobotListing& robot) {
     if (!robot.readable) {
-        return std::string(kUnreadable);
+        return robot.fault;
     }
     std::string text(robotStateText(robot.last.state));
     if (!robot.last.message.empty()) {
@@ -44,7 +47,7 @@ std::string checkAnswerText(const RobotCheck& check, std::string_view name) {
         case RobotCheckStatus::kUnknownRobot:
             return "没有名为 " + std::string(name) + " 的机器人";
         case RobotCheckStatus::kUnreadable:
-            return std::string(kUnreadable);
+            return check.problem;
         case RobotCheckStatus::kSent:
             break;
     }
@@ -101,9 +104,16 @@ RobotPanel::RobotPanel(QWidget* parent) : QGroupBox(QStringLiteral(u"推送机�
     for (QPushButton* button : {c_.add, c_.edit, c_.drop, c_.check}) {
         buttons->addWidget(button);
     }
+    c_.note =
+        new QLabel(QStringLiteral(u"地址和签名密钥存在 db/机器人.cfg 中，只像店铺登录一样做了混淆，"
+                                  u"并没有加密：保护它们的是这个文件只有本机的你能读。"),
+                   this);
+    c_.note->setObjectName(QStringLiteral(u"透明标签_机器人保存说明"));
+    c_.note->setWordWrap(true);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(c_.list);
     layout->addLayout(buttons);
+    layout->addWidget(c_.note);
 
     connect(c_.add, &QPushButton::clicked, this,
             [this] { openDialog(QStringLiteral(u"添加机器人"), {}); });
@@ -133,10 +143,12 @@ void RobotPanel::reload() {
     if (files.robots.empty()) {
         return;
     }
-    const std::optional<std::vector<RobotListing>> robots = listRobots(files);
+    std::string problem;
+    const std::optional<std::vector<RobotListing>> robots = listRobots(files, &problem);
     if (!robots) {
-        c_.list->addTopLevelItem(
-            new QTreeWidgetItem({QString(), QString(), QString(), toQt("机器人设置无法读取")}));
+        auto* item = new QTreeWidgetItem({QString(), QString(), QString(), toQt(problem)});
+        item->setToolTip(3, item->text(3));
+        c_.list->addTopLevelItem(item);
         return;
     }
     for (const RobotListing& robot : *robots) {
@@ -162,12 +174,14 @@ void RobotPanel::openDialog(const QString& title, const QString& oldName) {
         return;
     }
     const std::string old = fromQt(oldName);
+    auto warning = std::make_shared<std::string>();
     auto* dialog = new RobotDialog(
         title,
-        [files, old](const RobotDraft& draft) -> std::optional<std::string> {
-            const RobotAddition done =
-                old.empty() ? addRobotDraft(files, draft) : replaceRobot(files, old, draft);
-            if (done.robot && done.problem.empty()) {
+        [files, old, warning](const RobotDraft& draft) -> std::optional<std::string> {
+            const RobotDraftOutcome done =
+                old.empty() ? addRobotDraft(files, draft) : changeRobotDraft(files, old, draft);
+            if (done.stored) {
+                *warning = done.warning;
                 return std::nullopt;
             }
             return done.problem;
@@ -183,7 +197,12 @@ void RobotPanel::openDialog(const QString& title, const QString& oldName) {
             }
         }
     }
-    connect(dialog, &QDialog::finished, this, [this] { reload(); });
+    connect(dialog, &QDialog::finished, this, [this, warning] {
+        reload();
+        if (!warning->empty()) {
+            tell(*warning, kAnswerTimeoutMs);
+        }
+    });
     dialog->open();
     emit dialogOpened(dialog);
 }
@@ -193,15 +212,25 @@ void RobotPanel::dropChosen() {
     if (name.isEmpty() || context_ == nullptr) {
         return;
     }
+    const PushPaths files = paths();
+    const std::optional<int> waiting = waitingMessages(files, fromQt(name));
     TimedMessage question;
-    question.text = "删除机器人 " + fromQt(name) + " 吗?等待发给它的消息也会一起删除。";
+    question.text =
+        "删除机器人 " + fromQt(name) + " 吗?" +
+        (!waiting ? "推送队列无法读取：等待发给它的消息也会一起删除。"
+         : *waiting > 0 ? "等待发给它的 " + std::to_string(*waiting) + " 条消息也会一起删除。"
+                        : "没有等待发给它的消息。");
     question.title = "删除机器人";
     question.style = kStyleYesNoWarning;
     question.owner = MessageOwner::kMainWindow;
+    question.timeoutMs = kNoMessageTimeout;  // nothing is deleted unless the user says so
     if (context_->messages.showTimedMessage(question) != kResultYes) {
         return;
     }
-    if (removeRobot(paths(), fromQt(name)) == RobotRemoveResult::kWriteFailed) {
+    const RobotRemoval removal = removeRobot(files, fromQt(name));
+    if (removal.result == RobotRemoveResult::kDamaged) {
+        tell(removal.problem);
+    } else if (removal.result == RobotRemoveResult::kWriteFailed) {
         tell(std::string(kNotWritten));
     }
     reload();
@@ -238,10 +267,11 @@ void RobotPanel::checkChosen() {
     }
 }
 
-void RobotPanel::tell(const std::string& gbkText) {
+void RobotPanel::tell(const std::string& gbkText, int timeoutMs) {
     TimedMessage message;
     message.text = gbkText;
     message.owner = MessageOwner::kMainWindow;
+    message.timeoutMs = timeoutMs;
     context_->messages.showTimedMessage(message);
 }
 

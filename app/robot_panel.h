@@ -1,22 +1,32 @@
 // The robots of the settings page (推送机器人): the list of db/机器人.cfg (name, kind, masked
 // address, last result; push/robot_admin.h listRobots) and its buttons.
 //
-//   添加           the robot dialog (app/robot_dialog.h) adds through addRobot, with its words
-//   修改           the dialog for the chosen robot; replaceRobot (app/robot_editing.h)
-//   删除           asks first (timed box), then removeRobot (its queued messages go too)
+//   添加           the robot dialog (app/robot_dialog.h) adds through addRobot, with its words;
+//                  a warning of addRobot (a DingTalk robot without a secret) is shown after
+//   修改           the dialog for the chosen robot; changeRobot (app/robot_editing.h): what
+//                  waits for the robot stays queued and goes with the new settings
+//   删除           asks first, saying how many messages wait for the robot, and waits for the
+//                  answer (no time-out); then removeRobot (its queued messages go too)
 //   发送测试消息   checkRobot on a worker of the context; the platform's own answer and what
 //                  it means in a timed box; the list then shows the new last result
 //
+// Below the buttons a note says plainly how addresses and secrets are kept: masked like the
+// shops' logins, not encrypted; the robot file's mode is what protects them.
+//
 // The list is read afresh by reload() (the page does so whenever it is shown) and after every
-// change. Addresses and secrets never appear unmasked.
+// change; a robot that cannot be used shows its fault as its result, and a robot file that
+// cannot be read shows its problem as the list's only line. Addresses and secrets never
+// appear unmasked.
 #pragma once
 
 #include <QGroupBox>
 
 #include <functional>
 
+#include "core/message_codes.h"
 #include "push/push_paths.h"
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -31,6 +41,7 @@ struct RobotPanelControls {
     QPushButton* edit;   // 按钮_修改机器人
     QPushButton* drop;   // 按钮_删除机器人
     QPushButton* check;  // 按钮_测试机器人
+    QLabel* note;  // 透明标签_机器人保存说明: how the addresses and secrets are kept
 };
 
 class RobotPanel final : public QGroupBox {
@@ -59,7 +70,7 @@ class RobotPanel final : public QGroupBox {
     void openDialog(const QString& title, const QString& oldName);
     void dropChosen();
     void checkChosen();
-    void tell(const std::string& gbkText);
+    void tell(const std::string& gbkText, int timeoutMs = kDefaultMessageTimeoutMs);
 
     RobotPanelControls c_{};
     AppContext* context_ = nullptr;

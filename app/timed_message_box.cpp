@@ -134,8 +134,12 @@ ButtonCodes configure(QMessageBox& box, const TimedBox& spec) {
 }
 
 // Closes the box after its time-out, marking it timed out. The timer is a child of the box
-// named kTimeOutTimerName, so the time left can be read while the box is up.
+// named kTimeOutTimerName, so the time left can be read while the box is up. A box without a
+// time-out (kNoMessageTimeout) has no timer.
 void closeAfterTimeOut(QMessageBox& box, int timeoutMs, std::function<void()> markTimedOut) {
+    if (timeoutMs <= kNoMessageTimeout) {
+        return;
+    }
     auto* timer = new QTimer(&box);
     timer->setObjectName(QLatin1String(kTimeOutTimerName));
     timer->setSingleShot(true);

@@ -1,6 +1,7 @@
 // The timed message box: every confirmation and notice of the program. A box closes
 // itself after its time-out, which then counts as "not confirmed"; the box's child timer
-// named kTimeOutTimerName runs that time-out.
+// named kTimeOutTimerName runs that time-out. A box given kNoMessageTimeout has no such
+// timer and waits for its answer.
 #pragma once
 
 #include <QObject>

@@ -22,5 +22,8 @@ inline constexpr int kResultNo = 6;
 inline constexpr int kResultTimedOut = 31999;
 
 inline constexpr int kDefaultMessageTimeoutMs = 5000;
+// A box that waits for the user's answer and never closes itself (a question whose "yes"
+// destroys something).
+inline constexpr int kNoMessageTimeout = 0;
 
 }  // namespace veltrane

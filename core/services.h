@@ -32,7 +32,8 @@ class TimedMessageBox {
     virtual ~TimedMessageBox() = default;
     // Shows the box modally for the calling thread and returns its result code
     // (core/message_codes.h); the box closes itself after message.timeoutMs, giving
-    // kResultTimedOut. Callable from worker threads; two boxes may be up at once.
+    // kResultTimedOut, unless that is kNoMessageTimeout. Callable from worker threads; two boxes
+    // may be up at once.
     virtual int showTimedMessage(const TimedMessage& message) = 0;
 };
 

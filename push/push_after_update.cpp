@@ -146,10 +146,10 @@ std::vector<std::string> RobotPushFollowUp::pushRecipients(const SettingsSnapsho
     const std::optional<std::vector<StoredRobot>> robots =
         storedRobots(pushPathsIn(appPaths.dataDirectory), settings.loginCacheKey);
     if (robots) {
+        // A robot that cannot be used now is owed all the same: once it is changed, what it
+        // missed meanwhile is queued for it.
         for (const StoredRobot& robot : *robots) {
-            if (robot.readable) {
-                names.push_back(robot.settings.name);
-            }
+            names.push_back(robot.settings.name);
         }
     }
     return names;

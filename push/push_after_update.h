@@ -1,7 +1,8 @@
 // The robots' part of what follows an order update, the same in the window, the tool and the
 // watcher (RobotPushFollowUp, an UpdateFollowUp: orders/update_follow_up.h).
 //
-// Before the update fetches, pushRecipients names the configured robots, so that the journal
+// Before the update fetches, pushRecipients names the configured robots (also those that cannot
+// be used now: they are owed what they miss until they are changed), so that the journal
 // transaction that decides the update owes each of them its pushes. After the decision,
 // followUpdate queues what is owed whatever stop has arrived: what the journal says each robot
 // is still owed (this update's batch and whatever an earlier run left owed and unqueued), or,

@@ -186,8 +186,9 @@ struct RunPlan {
     int dropped = 0;
 };
 
-// Takes the messages that can no longer go out off the queue and hands out the rest per
-// robot, in robot file order, to robots still sending (what an earlier round of this run
+// Takes the messages already delivered off the queue and hands out the rest per robot, in
+// robot file order, to robots still sending; messages of a name that is no robot stay queued
+// (only the user's removal drops them) (what an earlier round of this run
 // delivered has left the queue by then, so whatever such a robot finds is new). When there
 // is nothing, the send lock is let go of under the queue's lock: whoever queues after this
 // look finds it free. False when the queue cannot be read or written.
@@ -200,7 +201,7 @@ bool planRound(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<S
             perRobot.clear();
             const auto dropped = std::erase_if(content.messages, [&](const QueuedMessage& message) {
                 const StoredRobot* robot = findRobot(robots, message.robot);
-                return robot == nullptr || allDelivered(ledger, robot->settings.name, message);
+                return robot != nullptr && allDelivered(ledger, robot->settings.name, message);
             });
             plan.dropped += static_cast<int>(dropped);
             // Nothing dropped or set aside: nothing is written, so the messages can move to the
@@ -209,7 +210,7 @@ bool planRound(DeliveryQueue& queue, DeliveryLedger& ledger, const std::vector<S
             const bool write = dropped > 0 || plan.setAside.lines > setAsideBefore;
             for (QueuedMessage& message : content.messages) {
                 const StoredRobot* robot = findRobot(robots, message.robot);
-                if (plan.closed.contains(robot)) {
+                if (robot == nullptr || plan.closed.contains(robot)) {
                     continue;
                 }
                 std::vector<QueuedMessage>& job = perRobot[robot];
@@ -251,9 +252,8 @@ void sendRound(RunShared& run, std::vector<RobotJob>& jobs) {
     for (RobotJob& job : jobs) {
         if (!job.robot->readable) {
             job.report.waiting = static_cast<int>(job.messages.size());
-            job.report.result =
-                RobotResult{RobotState::kFailed, "机器人设置无法读取：请删除后重新添加",
-                            resultTimeText(run.clock.unixMs())};
+            job.report.result = RobotResult{RobotState::kFailed, job.robot->fault,
+                                            resultTimeText(run.clock.unixMs())};
             continue;
         }
         if (job.robot->last.state == RobotState::kFailed) {

@@ -16,9 +16,12 @@
 // checkRobot, `veltrane-tool robot test`, records the robot's success) or are dropped with the
 // robot. Each robot's last result is written to the robot file after its thread ends.
 //
-// Messages of robots that are gone, and messages whose items the ledger shows all delivered
-// (a run killed between the two steps above), leave the queue unsent. Lines of the queue that
-// cannot be read are set aside beside it (delivery_queue.h) and counted (unreadableLines).
+// Messages whose items the ledger shows all delivered (a run killed between the two steps
+// above) leave the queue unsent. Messages of a name the robot file does not hold stay queued
+// and unsent: only the user's removal of a robot drops its messages. A robot whose settings
+// cannot be used (robot_store.h) is sent nothing and reported failed with its fault. Lines of the
+// queue that cannot be read are set aside beside it (delivery_queue.h) and counted
+// (unreadableLines).
 //
 // Only one run sends a folder's queue at a time (send_lock.h); a second finds it busy and
 // sends nothing: what it queued is not lost, the running one takes it. A run sends in rounds:
@@ -96,7 +99,7 @@ struct RobotDeliveryReport {
 
 struct PushRunReport {
     std::vector<RobotDeliveryReport> robots;  // robots that had messages, in file order
-    int dropped = 0;  // messages left out: robot gone, or all delivered already
+    int dropped = 0;                          // messages left out: all delivered already
     // Another run was sending: this one sent nothing, and what was queued waits for that run.
     bool busy = false;
     bool unreadable = false;        // the robot file or the queue cannot be read: nothing sent

@@ -106,6 +106,31 @@ bool isLoopback(std::string_view host) {
     return host == "127.0.0.1" || host == "localhost" || host == "[::1]";
 }
 
+// The authority of an address as requests may use it: a host name, an IPv4 address or a
+// bracketed IPv6 address, then at most ":" and a port (1 to 65535). Nothing else: text after
+// the host would be read one way here and another way by the HTTP engine.
+bool isPlainAuthority(std::string_view authority, std::string_view host) {
+    const bool bracketed = host.starts_with('[');
+    const std::string_view allowed =
+        bracketed ? "0123456789abcdef:." : "abcdefghijklmnopqrstuvwxyz0123456789-._";
+    const std::string_view inner = bracketed ? host.substr(1, host.size() - 2) : host;
+    if (inner.empty() || (bracketed && !host.ends_with(']')) ||
+        inner.find_first_not_of(allowed) != std::string_view::npos) {
+        return false;
+    }
+    const std::string_view rest = authority.substr(host.size());
+    if (rest.empty()) {
+        return true;
+    }
+    const std::string_view port = rest.substr(1);
+    if (rest.front() != ':' || port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string_view::npos) {
+        return false;
+    }
+    const int number = std::stoi(std::string(port));
+    return number >= 1 && number <= 65535;
+}
+
 bool isKeyText(std::string_view key) {
     return !key.empty() && std::all_of(key.begin(), key.end(), [](unsigned char c) {
         return std::isalnum(c) != 0 || c == '-' || c == '_';
@@ -122,6 +147,10 @@ RobotAddressCheck bareWeComKey(std::string_view key, std::optional<RobotKind> na
     }
     if (!isKeyText(key)) {
         return refused("地址无法识别：请粘贴机器人的完整地址，或企业微信机器人的 key");
+    }
+    if (!namedKind) {
+        return refused(
+            "这不是完整的机器人地址：请粘贴完整地址；只有 key 时要选类型企业微信(wecom)");
     }
     const std::string url = std::string(kWeComSendUrl) + std::string(key);
     return RobotAddressCheck{RobotAddress{RobotKind::kWeCom, url, std::string(key)}, {}};
@@ -169,6 +198,10 @@ RobotAddressCheck checkRobotAddress(std::string_view pasted, std::optional<Robot
     if (parts->host.empty() || parts->authority.find('@') != std::string::npos) {
         return refused("机器人地址中没有可用的主机名");
     }
+    if (!isPlainAuthority(lowerCase(parts->authority), parts->host) ||
+        text.find('\\') != std::string_view::npos) {
+        return refused("机器人地址的主机名后有多余的文字：请粘贴机器人的原始地址");
+    }
     if (parts->scheme == "http" && !isLoopback(parts->host)) {
         return refused("机器人地址要用 https://：http 会把密钥明文送过网络");
     }
@@ -178,7 +211,8 @@ RobotAddressCheck checkRobotAddress(std::string_view pasted, std::optional<Robot
                        "机器人的地址");
     }
     if (!hostKind && !namedKind) {
-        return refused("无法从地址看出机器人类型：请指明类型(企业微信 wecom、钉钉 dingtalk 或飞书 feishu)");
+        return refused(
+            "无法从地址看出机器人类型：请指明类型(企业微信 wecom、钉钉 dingtalk 或飞书 feishu)");
     }
     const RobotKind kind = hostKind ? *hostKind : *namedKind;
     std::string query = kind == RobotKind::kDingTalk ? withoutSigning(parts->query) : parts->query;
@@ -196,6 +230,11 @@ RobotAddressCheck checkRobotAddress(std::string_view pasted, std::optional<Robot
         }
     }
     return RobotAddressCheck{RobotAddress{kind, std::move(url), std::move(credential)}, {}};
+}
+
+bool addressNeedsKind(std::string_view pasted) {
+    const std::optional<UrlParts> parts = splitUrl(trimmed(pasted));
+    return parts && !robotKindOfHost(parts->host);
 }
 
 std::string maskSecret(std::string_view secret) {

@@ -3,9 +3,14 @@
 //
 // Accepted: the whole address of a WeCom, DingTalk or Feishu/Lark robot (blanks and line breaks
 // around it dropped, a "#…" part dropped, DingTalk's timestamp and sign parameters of a pasted
-// signed example dropped), or a bare WeCom key. An address on another host is accepted when the
-// kind is named, and read as that kind's address form. Plain http is accepted only for this
-// machine (127.0.0.1, localhost, [::1]): elsewhere the key would cross the network in the clear.
+// signed example dropped), or a bare WeCom key when the kind WeCom is named (a bare word
+// without a kind is far more likely a slip than a key). An address on another host is accepted
+// when the kind is named, and read as that kind's address form. Plain http is accepted only for
+// this machine (127.0.0.1, localhost, [::1]): elsewhere the key would cross the network in the
+// clear. The host is followed by nothing but an optional ":port" (1-65535), and no address
+// holds a backslash: text there would be read one way here and another way when sending.
+//
+// The same check is made again on every address read back from the robot file.
 //
 // Texts: addresses are ASCII; problem texts are GBK, for the user.
 #pragma once
@@ -32,6 +37,9 @@ struct RobotAddressCheck {
 // Reads a pasted address (or bare WeCom key). `namedKind` is the kind the user gave, if any:
 // it must agree with the host's kind when the host is a platform's own.
 RobotAddressCheck checkRobotAddress(std::string_view pasted, std::optional<RobotKind> namedKind);
+
+// True for a whole address (scheme://…) whose host is no platform's own: its kind must be named.
+bool addressNeedsKind(std::string_view pasted);
 
 // The key, token or hook id of a checked address of that kind; empty when it has none.
 std::string robotCredential(RobotKind kind, std::string_view url);

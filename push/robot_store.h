@@ -4,8 +4,21 @@
 //
 //   类型=wecom|dingtalk|feishu
 //   地址=<the address, sealed as the shops' logins are (config/login_seal, the settings' key)>
-//   密钥=<the signing secret, sealed; absent when the robot has none>
-//   结果=成功|失败|待重试   结果说明=<the platform's message>   结果时间=<yyyy-MM-dd hh:mm:ss>
+//   密钥=<the signing secret, sealed; absent or empty when the robot has none>
+//   结果=成功|失败|待重试|未发送   结果说明=<the platform's message>   结果时间=<yyyy-MM-dd
+//   hh:mm:ss>
+//
+// Sealing only masks each byte and tags it with the settings' key: it keeps the address and
+// secret from being read at a glance, nothing more. The file's mode is what keeps them from
+// other users.
+//
+// The file is this program's own: every line is blank, a ";" comment, a section header with
+// a good robot name (each name once) or one of the keys above. A file with any other line (a
+// hand edit, the file saved again in another encoding, random bytes) cannot be read at all:
+// reads give its problem instead of robots, and no write touches it, so that a damaged file
+// never passes for a file without robots. Within a good file, a robot whose kind or sealed
+// values cannot be read, or whose address fails robot_address's check, is listed with its
+// fault and never sent to.
 //
 // Addresses and secrets are plain only in memory; nothing here prints or logs them. Every
 // change is one read-modify-write under the file's lock (config/profile_file).
@@ -47,13 +60,30 @@ struct RobotResult {
 struct StoredRobot {
     RobotSettings settings;
     RobotResult last;
-    // False when the kind or the sealed address cannot be read (the file was edited, or the
-    // settings' login-cache key changed since): the robot must be added again.
+    // False, with `fault` saying why (GBK), when the kind or a sealed value cannot be read (the
+    // file was edited, or the settings' login-cache key changed since) or the address fails
+    // the address check: the robot is never sent to until it is changed or added again.
     bool readable = true;
+    std::string fault;
 };
 
-enum class RobotAddResult { kAdded, kNameTaken, kNotStorable, kWriteFailed };
-enum class RobotRemoveResult { kRemoved, kUnknown, kWriteFailed };
+// The robots of the file, or the problem (GBK) that keeps the file from being read.
+struct RobotFileRead {
+    std::optional<std::vector<StoredRobot>> robots;
+    std::string problem;
+};
+
+// kDamaged: the file cannot be read (RobotFileRead::problem); nothing was written.
+enum class RobotAddResult { kAdded, kNameTaken, kNotStorable, kWriteFailed, kDamaged };
+enum class RobotRemoveResult { kRemoved, kUnknown, kWriteFailed, kDamaged };
+enum class RobotChangeResult {
+    kChanged,
+    kUnknown,
+    kNameTaken,
+    kNotStorable,
+    kWriteFailed,
+    kDamaged
+};
 
 // The problem with a robot name (GBK, for the user), or the empty text for a good name:
 // not blank, at most 64 bytes, no control characters, no "[" or "]".
@@ -70,12 +100,19 @@ class RobotStore {
     // `path`: the robot file (GBK); `sealKey`: the login-cache key of the settings.
     RobotStore(std::string path, std::string sealKey);
 
-    // Every robot in file order; nothing when the file exists but cannot be read.
+    // Every robot in file order, or the file's problem; a missing file has no robots.
+    RobotFileRead read() const;
+    // read()'s robots alone: nothing when the file exists but cannot be read.
     std::optional<std::vector<StoredRobot>> load() const;
 
     // Adds a robot; an existing name (letter case ignored) is not replaced.
     RobotAddResult add(const RobotSettings& robot) const;
     RobotRemoveResult remove(std::string_view name) const;
+
+    // Gives the robot `name` the settings of `robot` (its name too: a new name moves the robot
+    // to the end of the file and may not belong to another robot) and forgets its last result:
+    // the new settings are untried. A secret left empty removes the stored one.
+    RobotChangeResult change(std::string_view name, const RobotSettings& robot) const;
 
     // Records the last result of a robot; false when the robot is gone or the file cannot
     // be written.

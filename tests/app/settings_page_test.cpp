@@ -35,6 +35,7 @@
 #include "core/fake_services.h"
 #include "core/message_codes.h"
 #include "data_folder.h"
+#include "push/delivery_queue.h"
 #include "push/push_paths.h"
 #include "qt_test_env.h"
 #include "text/charset.h"
@@ -391,6 +392,11 @@ TEST_F(RobotPanelTest, TheDialogShowsTheRefusalsOfAddRobotAndStoresNothing) {
          {},
          "机器人地址要用 https://：http 会把密钥明文送过网络"},
         {u"新群"_s, kDingTalk, 0, u"abc123"_s, "钉钉机器人的签名密钥以 SEC 开头"},
+        {u"新群"_s,
+         u"3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14"_s,
+         0,
+         {},
+         "这不是完整的机器人地址：请粘贴完整地址；只有 key 时要选类型企业微信(wecom)"},
         {u"新群"_s, kDingTalk, 3, {}, "给出的类型与地址不符：这是dingtalk机器人的地址"},
         {u"值班群"_s, kDingTalk, 0, {}, "已有同名的机器人：先删除它，或换一个名称"},
         {u""_s, kDingTalk, 0, {}, "机器人名称不能为空"},
@@ -430,7 +436,12 @@ TEST_F(RobotPanelTest, AddedRobotsAreListedMaskedAndAChangeReplacesOnlyWhenAccep
     EXPECT_EQ(robots->front().kind, RobotKind::kDingTalk);
     EXPECT_EQ(robots->front().maskedSecret, "SEC0****6789");
 
-    // An accepted change under a new name keeps the address and secret left empty.
+    // An accepted change under a new name keeps the address and secret left empty, and the
+    // messages that wait for the robot.
+    ASSERT_TRUE(DeliveryQueue(paths().queue).edit([](QueueContent& content) {
+        content.messages.push_back(QueuedMessage{"1", "售后群", RobotKind::kDingTalk, "{}", {}});
+        return true;
+    }));
     choose(0);
     dialog = submit(panel().controls().edit, u"客服群"_s, {}, 0, {});
     ASSERT_NE(dialog, nullptr);
@@ -440,14 +451,50 @@ TEST_F(RobotPanelTest, AddedRobotsAreListedMaskedAndAChangeReplacesOnlyWhenAccep
     ASSERT_TRUE(changed && changed->size() == 1);
     EXPECT_EQ(changed->front().maskedAddress, robots->front().maskedAddress);
     EXPECT_EQ(changed->front().maskedSecret, "SEC0****6789");
+    EXPECT_EQ(waitingMessages(paths(), "客服群"), 1);
 }
 
-TEST_F(RobotPanelTest, DeletingAsksFirst) {
+TEST_F(RobotPanelTest, ABareKeyNeedsItsKindAndAnUnsignedDingTalkRobotIsAddedWithAWarning) {
+    const std::size_t boxes = boxTexts().size();
+    RobotDialog* dialog = submit(panel().controls().add, u"值班群"_s,
+                                 u"3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14"_s, 1, {});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return listed(0) == QStringList{u"值班群"_s}; }, kStateMs));
+    EXPECT_EQ(boxTexts().size(), boxes);
+
+    dialog = submit(panel().controls().add, u"售后群"_s, kDingTalk, 0, {});
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return listed(0).size() == 2; }, kStateMs));
+    ASSERT_TRUE(waitUntil([&] { return boxTexts().size() > boxes; }, kStateMs));
+    EXPECT_NE(boxTexts().back().find("310000 sign not match"), std::string::npos);
+}
+
+TEST_F(RobotPanelTest, ARobotFileThatCannotBeReadShowsItsProblem) {
     ASSERT_TRUE(addRobot(paths(), "值班群", kWeCom.toStdString(), std::nullopt, "").robot);
+    const std::string good = folder.bytes("db/机器人.cfg");
+    std::ofstream(gbkToPath(paths().robots), std::ios::binary) << gbkToUtf8(good);
+    showAgain();
+    ASSERT_EQ(listed(3).size(), 1);
+    EXPECT_TRUE(listed(3).at(0).contains(u"第 1 行"_s)) << listed(3).at(0).toStdString();
+    EXPECT_TRUE(listed(0).at(0).isEmpty());
+}
+
+TEST_F(RobotPanelTest, DeletingAsksFirstSayingWhatWaitsAndWaitsForTheAnswer) {
+    ASSERT_TRUE(addRobot(paths(), "值班群", kWeCom.toStdString(), std::nullopt, "").robot);
+    ASSERT_TRUE(DeliveryQueue(paths().queue).edit([](QueueContent& content) {
+        for (const char* id : {"1", "2"}) {
+            content.messages.push_back(QueuedMessage{id, "值班群", RobotKind::kWeCom, "{}", {}});
+        }
+        return true;
+    }));
     showAgain();
     choose(0);
-    panel().controls().drop->click();  // the question times out: declined
-    EXPECT_EQ(fakes.messages.shown().back().style, kStyleYesNoWarning);
+    panel().controls().drop->click();  // not answered: declined
+    const TimedMessage question = fakes.messages.shown().back();
+    EXPECT_EQ(question.style, kStyleYesNoWarning);
+    EXPECT_EQ(question.timeoutMs, kNoMessageTimeout);
+    EXPECT_NE(question.text.find("等待发给它的 2 条消息也会一起删除"), std::string::npos)
+        << gbkToUtf8(question.text);
     EXPECT_EQ(listed(0), QStringList{u"值班群"_s});
     fakes.messages.queueAnswer(kResultYes);
     panel().controls().drop->click();

@@ -97,6 +97,25 @@ TEST_F(TimedMessageTest, UnansweredBoxClosesItselfWithTheTimeOutCode) {
     EXPECT_EQ(visibleMessageBox(), nullptr);
 }
 
+TEST_F(TimedMessageTest, AQuestionWithoutATimeOutWaitsForItsAnswer) {
+    owner.show();
+    TimedMessage question;
+    question.text = "删除吗?";
+    question.style = kStyleYesNoWarning;
+    question.owner = MessageOwner::kMainWindow;
+    question.timeoutMs = kNoMessageTimeout;
+    std::atomic<int> result{-1};
+    std::thread worker([&] { result = messenger.showTimedMessage(question); });
+    ASSERT_TRUE(waitUntil([] { return visibleMessageBox() != nullptr; }));
+    QMessageBox* box = visibleMessageBox();
+    EXPECT_EQ(box->findChild<QTimer*>(QLatin1String(kTimeOutTimerName)), nullptr);
+    EXPECT_EQ(result, -1);
+    clickButton(box, u"是(&Y)"_s);
+    ASSERT_TRUE(waitUntil([&] { return result != -1; }, 30000));
+    worker.join();
+    EXPECT_EQ(result, kResultYes);
+}
+
 TEST_F(TimedMessageTest, AWorkflowNoticeWithItsDefaultsStaysFiveSecondsThenTimesOut) {
     // The way a workflow raises "添加成功!": GBK text, every other field left at its default.
     owner.show();

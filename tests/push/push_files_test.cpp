@@ -29,6 +29,8 @@ using testing::putFile;
 using testing::TestFolder;
 
 constexpr const char* kWeComKey = "3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14";
+constexpr const char* kWeComAddress =
+    "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=3f9c1a52-8d47-4e0b-b6a1-5c2e7d9f0a14";
 constexpr const char* kDingTalkToken =
     "a7c3e9f1b5d2408693e1c7a5f3b9d2e4c6a8f0b1d3e5a7c9e1f3b5d7a9c1e3f5";
 constexpr const char* kDingTalkSecret =
@@ -158,7 +160,7 @@ TEST_F(PushFilesTest, TheRobotFileHoldsNoKeyOrSecretInTheClearAndIsPrivate) {
                  std::string("https://oapi.dingtalk.com/robot/send?access_token=") + kDingTalkToken,
                  std::nullopt, kDingTalkSecret)
             .robot);
-    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, std::nullopt, "").robot);
+    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, RobotKind::kWeCom, "").robot);
     const std::string bytes = fileBytes(paths.robots);
     EXPECT_EQ(bytes.find(kDingTalkToken), std::string::npos);
     EXPECT_EQ(bytes.find(kDingTalkSecret), std::string::npos);
@@ -186,19 +188,19 @@ TEST_F(PushFilesTest, TheRobotFileHoldsNoKeyOrSecretInTheClearAndIsPrivate) {
 }
 
 TEST_F(PushFilesTest, RobotsAreRefusedForBadNamesTakenNamesAndSecretsThatCannotBelong) {
-    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, std::nullopt, "").robot);
+    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, RobotKind::kWeCom, "").robot);
     const std::string before = fileBytes(paths.robots);
     const struct {
         const char* name;
         const char* address;
         const char* secret;
     } refused[] = {
-        {"team", kWeComKey, ""},  // taken: names ignore letter case
-        {"", kWeComKey, ""},
-        {"  ", kWeComKey, ""},
-        {"a[b]", kWeComKey, ""},
-        {"tab\there", kWeComKey, ""},
-        {"Other", kWeComKey, "SECabc"},  // WeCom has no secret
+        {"team", kWeComAddress, ""},  // taken: names ignore letter case
+        {"", kWeComAddress, ""},
+        {"  ", kWeComAddress, ""},
+        {"a[b]", kWeComAddress, ""},
+        {"tab\there", kWeComAddress, ""},
+        {"Other", kWeComAddress, "SECabc"},  // WeCom has no secret
         {"Other", "https://oapi.dingtalk.com/robot/send?access_token=t", "abc"},  // not SEC…
         {"Other", "https://example.com/hook", ""},
     };
@@ -212,14 +214,14 @@ TEST_F(PushFilesTest, RobotsAreRefusedForBadNamesTakenNamesAndSecretsThatCannotB
 }
 
 TEST_F(PushFilesTest, RemovingARobotDropsWhatWaitsForItAndNothingElse) {
-    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, std::nullopt, "").robot);
+    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, RobotKind::kWeCom, "").robot);
     ASSERT_TRUE(DeliveryQueue(paths.queue).edit([](QueueContent& content) {
         content.messages.push_back(message("1", "team"));
         content.messages.push_back(message("2", "Other"));
         return true;
     }));
-    EXPECT_EQ(removeRobot(paths, "TEAM"), RobotRemoveResult::kRemoved);
-    EXPECT_EQ(removeRobot(paths, "Team"), RobotRemoveResult::kUnknown);
+    EXPECT_EQ(removeRobot(paths, "TEAM").result, RobotRemoveResult::kRemoved);
+    EXPECT_EQ(removeRobot(paths, "Team").result, RobotRemoveResult::kUnknown);
     const auto left = DeliveryQueue(paths.queue).load();
     ASSERT_EQ(left->messages.size(), 1u);
     EXPECT_EQ(left->messages[0].id, "2");
@@ -227,7 +229,7 @@ TEST_F(PushFilesTest, RemovingARobotDropsWhatWaitsForItAndNothingElse) {
 }
 
 TEST_F(PushFilesTest, ARobotSealedWithAnotherKeyIsShownAsUnreadableNotUsedBlindly) {
-    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, std::nullopt, "").robot);
+    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, RobotKind::kWeCom, "").robot);
     ASSERT_TRUE(writeProfileValue(paths.settings, "综合配置", "登录缓存密钥", "7654321"));
     const auto listed = listRobots(paths);
     ASSERT_EQ(listed->size(), 1u);
@@ -236,7 +238,7 @@ TEST_F(PushFilesTest, ARobotSealedWithAnotherKeyIsShownAsUnreadableNotUsedBlindl
 }
 
 TEST_F(PushFilesTest, TheLastResultIsKeptPerRobot) {
-    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, std::nullopt, "").robot);
+    ASSERT_TRUE(addRobot(paths, "Team", kWeComKey, RobotKind::kWeCom, "").robot);
     const RobotStore store(paths.robots, loginCacheKey(paths.settings));
     const RobotResult failed{RobotState::kFailed, "93000 invalid webhook url",
                              "2024-06-10 08:00:00"};

@@ -19,9 +19,6 @@ TEST(RobotAddressTest, PastedAddressesAndBareKeysAreKeptInTheFormRequestsGoTo) {
          std::nullopt, RobotKind::kWeCom,
          "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7aaa-4bbb-8ccc-1234",
          "693a91f6-7aaa-4bbb-8ccc-1234"},
-        {"693a91f6-7aaa-4bbb-8ccc-1234", std::nullopt, RobotKind::kWeCom,
-         "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7aaa-4bbb-8ccc-1234",
-         "693a91f6-7aaa-4bbb-8ccc-1234"},
         {"693a91f6-7aaa-4bbb-8ccc-1234", RobotKind::kWeCom, RobotKind::kWeCom,
          "https://qyapi.weixin.qq.com/cgi-bin/webhook/send?key=693a91f6-7aaa-4bbb-8ccc-1234",
          "693a91f6-7aaa-4bbb-8ccc-1234"},
@@ -37,6 +34,10 @@ TEST(RobotAddressTest, PastedAddressesAndBareKeysAreKeptInTheFormRequestsGoTo) {
          RobotKind::kDingTalk, "http://127.0.0.1:8080/robot/send?access_token=t1", "t1"},
         {"https://relay.example.com/wecom?key=k9", RobotKind::kWeCom, RobotKind::kWeCom,
          "https://relay.example.com/wecom?key=k9", "k9"},
+        {"http://[::1]:8080/robot/send?access_token=t1", RobotKind::kDingTalk, RobotKind::kDingTalk,
+         "http://[::1]:8080/robot/send?access_token=t1", "t1"},
+        {"https://QYAPI.weixin.qq.com:443/cgi-bin/webhook/send?key=k9", std::nullopt,
+         RobotKind::kWeCom, "https://QYAPI.weixin.qq.com:443/cgi-bin/webhook/send?key=k9", "k9"},
     };
     for (const auto& c : cases) {
         const RobotAddressCheck check = checkRobotAddress(c.pasted, c.named);
@@ -64,6 +65,16 @@ TEST(RobotAddressTest, AddressesThatCannotWorkOrWouldLeakTheKeyAreRefusedWithARe
         {"https://me@qyapi.weixin.qq.com/cgi-bin/webhook/send?key=k", std::nullopt},
         {"693a91f6-7aaa", RobotKind::kFeishu},  // a bare key is WeCom's only
         {"key=693a91f6", std::nullopt},
+        // A bare word is a key only when the kind WeCom is named.
+        {"693a91f6-7aaa-4bbb-8ccc-1234", std::nullopt},
+        {"not-a-url", std::nullopt},
+        // Text after the host: read one way here and another way when sending.
+        {"http://[::1]k?key=k", RobotKind::kWeCom},
+        {"http://127.0.0.1:80\\evil.example/cgi-bin/webhook/send?key=k", RobotKind::kWeCom},
+        {"http://localhost:8080x/robot/send?access_token=t", RobotKind::kDingTalk},
+        {"https://qyapi.weixin.qq.com:/cgi-bin/webhook/send?key=k", std::nullopt},
+        {"https://qyapi.weixin.qq.com:99999/cgi-bin/webhook/send?key=k", std::nullopt},
+        {"https://qyapi.weixin.qq.com/cgi-bin\\webhook/send?key=k", std::nullopt},
     };
     for (const auto& c : cases) {
         const RobotAddressCheck check = checkRobotAddress(c.pasted, c.named);

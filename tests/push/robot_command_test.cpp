@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "config/login_seal.h"
 #include "push/delivery_queue.h"
 #include "push/push_enqueue.h"
+#include "push/robot_store.h"
 #include "push/send_lock.h"
 #include "robot_fixture.h"
 #include "text/charset.h"
@@ -55,6 +57,16 @@ class RobotCommandTest : public testing::RobotFixture {
         ToolRun run{process.exitCode(), process.out(), process.err()};
         printed += run.out + run.err;
         return run;
+    }
+
+    std::string secretOf(const std::string& robot) const {
+        for (const sim::SimRobotSpec& spec : sim.robots()) {
+            if (spec.name == robot) {
+                return spec.secret;
+            }
+        }
+        ADD_FAILURE() << "no robot " << robot;
+        return {};
     }
 
     std::string printed;
@@ -141,6 +153,8 @@ TEST_F(RobotCommandTest, ASecretFromStandardInputIsStoredMaskedAndNeverPrinted) 
         ASSERT_EQ(added.exitCode, c.exitCode) << added.err;
         if (c.exitCode != 0) {
             EXPECT_EQ(added.err, "veltrane-tool: no secret on standard input\n");
+            EXPECT_EQ(toolWithInput({"robot", "add", "typed", "-"}, c.input).err,
+                      "veltrane-tool: no address on standard input\n");
             EXPECT_EQ(tool({"robot", "test", "signed"}).exitCode, 1);  // not added
             continue;
         }
@@ -167,7 +181,11 @@ TEST_F(RobotCommandTest, CommandLinesThatCannotWorkAreRefused) {
         {{"robot", "list", "extra"}, 2},
         {{"robot", "fly"}, 2},
         {{"robot", "add", "x", "http://127.0.0.1:1/robot/send?access_token=t"}, 1},  // no kind
-        {{"robot", "add", "wecom", "0a1b2c3d"}, 1},                                  // name taken
+        {{"robot", "add", "wecom", "0a1b2c3d", "--kind", "wecom"}, 1},               // name taken
+        {{"robot", "add", "x", "not-a-url"}, 1},  // a bare key only with --kind wecom
+        {{"robot", "change", "wecom"}, 2},        // nothing to change
+        {{"robot", "change", "nobody", "--kind", "wecom"}, 1},
+        {{"robot", "add", "x", "-", "--address", "-"}, 2},
         {{"robot", "test", "nobody"}, 1},
         {{"push", "--bogus"}, 2},
     };
@@ -241,6 +259,111 @@ TEST_F(RobotCommandTest, PushBesideAnotherSenderSucceedsAndAnUnreadableQueueLine
         << damaged.err;
     EXPECT_EQ(receivedCounts("wecom", 1), std::vector<int>(1, 1));
     EXPECT_EQ(tool({"push"}).exitCode, 0) << "set aside once";
+}
+
+TEST_F(RobotCommandTest, AnAddressFromStandardInputIsAddedAndNeverPrinted) {
+    startToolRobots();
+    const std::string secret = secretOf("dingtalk");
+    const ToolRun added =
+        toolWithInput({"robot", "add", "typed", "-", "--kind", "dingtalk", "--secret", "-"},
+                      sim.robotAddress("dingtalk") + "\n" + secret + "\n");
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+    EXPECT_EQ(added.out, "added typed (dingtalk, " + sim.baseAddress() +
+                             "/robot/send?access_token=a7c3****e3f5, signed)\n");
+    EXPECT_EQ(tool({"robot", "test", "typed"}).exitCode, 0) << "signed with the secret's line";
+    for (const std::string& hidden : secrets()) {
+        EXPECT_EQ(printed.find(hidden), std::string::npos) << hidden;
+    }
+}
+
+TEST_F(RobotCommandTest, ADingTalkRobotAddedWithoutASecretIsAddedWithAWarning) {
+    startToolRobots();
+    const ToolRun added =
+        tool({"robot", "add", "unsigned", sim.robotAddress("dingtalk"), "--kind", "dingtalk"});
+    EXPECT_EQ(added.exitCode, 0);
+    EXPECT_NE(added.err.find("veltrane-tool: warning: "), std::string::npos) << added.err;
+    EXPECT_NE(added.err.find("310000"), std::string::npos) << added.err;
+}
+
+// The tester's case: a DingTalk robot with a wrong secret refuses what an update queued;
+// the secret is changed, not the robot removed, and every order arrives once.
+TEST_F(RobotCommandTest, AWrongSecretIsChangedAndEveryWaitingOrderArrivesOnce) {
+    startToolRobots();
+    const std::string right = secretOf("dingtalk");
+    ASSERT_EQ(toolWithInput({"robot", "change", "dingtalk", "--secret", "-"},
+                            "SEC0000000000000000000000000000000000000000000000000000000000000000\n")
+                  .exitCode,
+              0);
+    ASSERT_TRUE(enqueuePush(paths, newOrders(4, 16), ledger, clock.unixMs()).ok());
+    const ToolRun refused = tool({"push"});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("failed: dingtalk (310000 sign not match)"), std::string::npos)
+        << refused.err;
+    const std::size_t waiting = DeliveryQueue(paths.queue).load()->messages.size();
+    ASSERT_GT(waiting, 0u);
+
+    const ToolRun changed =
+        toolWithInput({"robot", "change", "dingtalk", "--secret", "-"}, right + "\n");
+    ASSERT_EQ(changed.exitCode, 0) << changed.err;
+    EXPECT_EQ(changed.out, "changed dingtalk (dingtalk, " + sim.baseAddress() +
+                               "/robot/send?access_token=a7c3****e3f5, signed)\n");
+    EXPECT_EQ(DeliveryQueue(paths.queue).load()->messages.size(), waiting);
+    const ToolRun sent = tool({"push"});
+    EXPECT_EQ(sent.exitCode, 0) << sent.err;
+    EXPECT_EQ(receivedCounts("dingtalk", 64), std::vector<int>(64, 1));
+    EXPECT_EQ(receivedCounts("wecom", 64), std::vector<int>(64, 1));
+
+    EXPECT_EQ(DeliveryQueue(paths.queue).load()->messages.size(), 0u);
+    DeliveryQueue(paths.queue).edit([](QueueContent& content) {
+        content.messages.push_back(QueuedMessage{"x1", "feishu", RobotKind::kFeishu, "{}", {}});
+        content.messages.push_back(QueuedMessage{"x2", "feishu", RobotKind::kFeishu, "{}", {}});
+        return true;
+    });
+    const ToolRun removed = tool({"robot", "remove", "feishu"});
+    EXPECT_EQ(removed.exitCode, 0);
+    EXPECT_EQ(removed.out, "removed feishu and 2 waiting messages for it\n");
+    for (const std::string& hidden : secrets()) {
+        EXPECT_EQ(printed.find(hidden), std::string::npos) << hidden;
+    }
+}
+
+TEST_F(RobotCommandTest, EveryCommandFailsOnARobotFileThatCannotBeReadAndNothingIsLost) {
+    startToolRobots();
+    ASSERT_TRUE(enqueuePush(paths, newOrders(1, 2), ledger, clock.unixMs()).ok());
+    const std::string queued = testing::fileBytes(paths.queue);
+    const std::string saved = gbkToUtf8(testing::fileBytes(paths.robots));  // a UTF-8 re-save
+    testing::putFile(paths.robots, saved);
+    const std::vector<std::vector<std::string>> commands = {
+        {"robot", "list"},
+        {"robot", "test", "wecom"},
+        {"robot", "remove", "wecom"},
+        {"robot", "change", "wecom", "--kind", "wecom"},
+        {"robot", "add", "new", sim.robotAddress("wecom"), "--kind", "wecom"},
+        {"push"},
+    };
+    for (const auto& command : commands) {
+        const ToolRun run = tool(command);
+        EXPECT_EQ(run.exitCode, 1) << command[1];
+        EXPECT_NE(run.err.find("veltrane-tool: "), std::string::npos) << command[1];
+    }
+    EXPECT_NE(tool({"robot", "list"}).err.find(gbkToUtf8("第 2 行")), std::string::npos);
+    EXPECT_EQ(testing::fileBytes(paths.robots), saved);
+    EXPECT_EQ(testing::fileBytes(paths.queue), queued);
+    EXPECT_EQ(sim.robotMessages().size(), 0u);
+}
+
+TEST_F(RobotCommandTest, AListNeverPutsAControlCharacterOfTheFileOnTheTerminal) {
+    startToolRobots();
+    const RobotStore store(paths.robots, loginCacheKey(paths.settings));
+    ASSERT_EQ(store.add(RobotSettings{"esc", RobotKind::kWeCom,
+                                      "http://127.0.0.1:1/\x1b]0;title\x07?key=k\x1b[2J", ""}),
+              RobotAddResult::kAdded);
+    const ToolRun listed = tool({"robot", "list"});
+    EXPECT_EQ(listed.exitCode, 0);
+    EXPECT_EQ(listed.out.find('\x1b'), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find("esc\twecom\t****\t-\t" + gbkToUtf8("地址不可用：")),
+              std::string::npos)
+        << listed.out;
 }
 
 }  // namespace

@@ -59,12 +59,13 @@ int readLine(int fd, std::size_t cap, std::string& line) {
 
 }  // namespace
 
-std::optional<std::string> readSecretLine(int fd, std::ostream& prompt, std::string& problem) {
+std::optional<std::string> readSecretLine(int fd, std::ostream& prompt, std::string& problem,
+                                          std::string_view what) {
     std::string line;
     int error = 0;
     {
         if (::isatty(fd) == 1) {
-            prompt << "secret (not shown): " << std::flush;
+            prompt << what << " (not shown): " << std::flush;
         }
         const EchoOff quiet(fd);
         error = readLine(fd, kSecretLineCap, line);
@@ -77,13 +78,13 @@ std::optional<std::string> readSecretLine(int fd, std::ostream& prompt, std::str
         line.pop_back();
     }
     if (line.empty()) {
-        problem = "no secret on standard input";
+        problem = "no " + std::string(what) + " on standard input";
         return std::nullopt;
     }
     if (line.size() > kSecretLineCap) {
         std::fill(line.begin(), line.end(), '\0');
-        problem = "the secret on standard input is longer than " + std::to_string(kSecretLineCap) +
-                  " bytes";
+        problem = "the " + std::string(what) + " on standard input is longer than " +
+                  std::to_string(kSecretLineCap) + " bytes";
         return std::nullopt;
     }
     return line;
