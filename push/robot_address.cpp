@@ -248,6 +248,30 @@ std::string maskSecret(std::string_view secret) {
            std::string(secret.substr(secret.size() - 4));
 }
 
+void maskEveryOccurrence(std::string& text, std::string_view secret) {
+    if (secret.empty()) {
+        return;
+    }
+    const std::string mask = maskSecret(secret);
+    std::string masked;
+    std::size_t copied = 0;
+    std::size_t at = text.find(secret);
+    while (at != std::string::npos) {
+        std::size_t end = at + secret.size();
+        for (std::size_t next = text.find(secret, at + 1); next != std::string::npos && next <= end;
+             next = text.find(secret, next + 1)) {
+            end = next + secret.size();
+        }
+        masked.append(text, copied, at - copied).append(mask);
+        copied = end;
+        at = text.find(secret, end);
+    }
+    if (copied > 0) {
+        masked.append(text, copied);
+        text = std::move(masked);
+    }
+}
+
 std::string maskedRobotAddress(RobotKind kind, std::string_view url) {
     const std::string credential = robotCredential(kind, url);
     const std::optional<UrlParts> parts = splitUrl(url);
@@ -255,12 +279,8 @@ std::string maskedRobotAddress(RobotKind kind, std::string_view url) {
         return parts ? parts->scheme + "://" + parts->authority + "/****" : "****";
     }
     // Every occurrence: a key repeated elsewhere in the address is hidden there too.
-    const std::string mask = maskSecret(credential);
     std::string masked(url);
-    for (std::size_t at = masked.find(credential); at != std::string::npos;
-         at = masked.find(credential, at + mask.size())) {
-        masked.replace(at, credential.size(), mask);
-    }
+    maskEveryOccurrence(masked, credential);
     return masked;
 }
 

@@ -48,6 +48,10 @@ std::string robotCredential(RobotKind kind, std::string_view url);
 // least eight stay hidden (16 characters or more), else "****" alone; the empty text stays empty.
 std::string maskSecret(std::string_view secret);
 
+// Every stretch of `text` that an occurrence of `secret` covers, overlapping occurrences
+// included, replaced by one mask of the secret (maskSecret). Nothing for an empty secret.
+void maskEveryOccurrence(std::string& text, std::string_view secret);
+
 // The address with its key, token or hook id masked (maskSecret); an address whose credential
 // cannot be found shows only its scheme and host, followed by "/****".
 std::string maskedRobotAddress(RobotKind kind, std::string_view url);

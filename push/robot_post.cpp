@@ -18,32 +18,6 @@ int statusCodeOf(const std::string& statusText) {
     return std::atoi(statusText.c_str());
 }
 
-// Every stretch of `text` that any occurrence of `secret` covers, overlapping ones included,
-// replaced by the secret's mask.
-void maskAll(std::string& text, const std::string& secret) {
-    if (secret.empty()) {
-        return;
-    }
-    const std::string mask = maskSecret(secret);
-    std::string masked;
-    std::size_t copied = 0;
-    std::size_t at = text.find(secret);
-    while (at != std::string::npos) {
-        std::size_t end = at + secret.size();
-        for (std::size_t next = text.find(secret, at + 1); next != std::string::npos && next <= end;
-             next = text.find(secret, next + 1)) {
-            end = next + secret.size();
-        }
-        masked.append(text, copied, at - copied).append(mask);
-        copied = end;
-        at = text.find(secret, end);
-    }
-    if (copied > 0) {
-        masked.append(text, copied);
-        text = std::move(masked);
-    }
-}
-
 // The host (and port) the robot's address points at, for a failure to reach it.
 std::string addressHost(const std::string& address) {
     const std::size_t scheme = address.find("://");
@@ -101,8 +75,8 @@ RobotExchange postToRobot(const RobotSettings& robot, std::string_view body, std
 
 std::string withoutRobotSecrets(const RobotSettings& robot, std::string_view text) {
     std::string cleaned(text);
-    maskAll(cleaned, robotCredential(robot.kind, robot.address));
-    maskAll(cleaned, robot.secret);
+    maskEveryOccurrence(cleaned, robotCredential(robot.kind, robot.address));
+    maskEveryOccurrence(cleaned, robot.secret);
     return cleaned;
 }
 
