@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "config/update_interval.h"
+#include "core/saturating_time.h"
 #include "net/online_check.h"
 #include "orders/order_update.h"
 #include "watch_report.h"
@@ -56,8 +57,9 @@ void WatchLoop::run(std::stop_token stop) {
     while (!stop.stop_requested()) {
         if (SteadyClock::now() >= nextUpdate) {
             updateCycle(stop);
-            nextUpdate = SteadyClock::now() +
-                         watchInterval(folder_.window().text(TextControl::kUpdateInterval));
+            nextUpdate =
+                saturatingLater(SteadyClock::now(),
+                                watchInterval(folder_.window().text(TextControl::kUpdateInterval)));
         }
         if (!stop.stop_requested() && SteadyClock::now() >= nextCheck) {
             checkCycle(stop);
