@@ -182,18 +182,18 @@ TEST_F(DataCommandsTest, ConfigShowsTheValuesInUseAndMarksAStoredValueNotAccepte
     writeProfileValue(path, "服务地址", "商家后台", "");
     writeProfileValue(path, kSettingsSection, kIntervalKey, "0010");
     const std::string shops = u8text("综合配置/同时更新店铺数");
-    const std::string mark =
-        u8text("  (stored \"0\" is not accepted: 同时更新店铺数必须是1到32之间的整数(个))");
+    const std::string note =
+        u8text("stored \"0\" is not accepted: 同时更新店铺数必须是1到32之间的整数(个)");
 
     const ToolRun listed = tool({"config", folder()});
-    EXPECT_NE(listed.out.find(shops + "\t6" + mark + "\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(shops + "\t6  (" + note + ")\n"), std::string::npos) << listed.out;
     EXPECT_NE(listed.out.find(u8text("服务地址/商家后台\thttps://mms.pinduoduo.com\n")),
               std::string::npos)
         << listed.out;
     EXPECT_NE(listed.out.find(u8text("综合配置/更新间隔\t10\n")), std::string::npos) << listed.out;
     const ToolRun one = tool({"config", folder(), shops});
     EXPECT_EQ(one.out, "6\n");
-    EXPECT_EQ(one.err, "veltrane-tool: " + shops + ":" + mark + "\n");
+    EXPECT_EQ(one.err, "veltrane-tool: " + shops + ": " + note + "\n");
 
     ASSERT_EQ(tool({"config", folder(), shops, "0007"}).exitCode, 0);
     EXPECT_EQ(readProfileValue(path, kSettingsSection, kParallelShopsKey), "7");

@@ -8,13 +8,13 @@
 // The known settings are those of the settings table (config/setting_table.h), in its order.
 // The value shown is the one the program uses (config/setting_table.h, settingInUse): a stored
 // value the table does not accept is marked after it, `6  (stored "0" is not accepted:
-// 同时更新店铺数必须是1到32之间的整数(个))` in the listing, the same words on standard error
-// for a single setting; an address or file the program uses as it stands although the table
-// refuses it is marked `(not usable: ...)`. A value is refused, with the table's words, when the program would
-// refuse it, and when it is not valid UTF-8; a value that is taken is stored in the table's
-// form ("007" as "7"). VALUE may start with "-" ("-1" is refused in the table's words, not
-// taken for an option). A value stored while the program runs shows on its settings page the
-// next time the page is shown.
+// 同时更新店铺数必须是1到32之间的整数(个))` in the listing, the words in the parentheses on
+// standard error for a single setting; an address or file the program uses as it stands although
+// the table refuses it is marked `(not usable: ...)`. A value is refused, with the table's words,
+// when the program would refuse it, and when it is not valid UTF-8; a value that is taken is stored
+// in the table's form ("007" as "7"). VALUE may start with "-" ("-1" is refused in the table's
+// words, not taken for an option). A value stored while the program runs shows on its settings page
+// the next time the page is shown.
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,18 +62,18 @@ std::optional<std::string> storableValue(const SettingSpec& setting, const std::
     return normalisedSettingValue(setting, gbk);
 }
 
-// What follows a value in use whose stored text the table refuses: "  (stored \"0\" is not
-// accepted: WORDS)" when the program uses another value, "  (not usable: WORDS)" for an address
-// or file the program uses as it stands; empty otherwise.
-std::string storedMark(const SettingInUse& inUse) {
+// What to say of a value in use whose stored text the table refuses: "stored \"0\" is not
+// accepted: WORDS" when the program uses another value, "not usable: WORDS" for an address or
+// file the program uses as it stands; empty otherwise.
+std::string storedNote(const SettingInUse& inUse) {
     if (!inUse.refusal || !inUse.stored) {
         return {};
     }
     const std::string words = gbkToUtf8(*inUse.refusal);
     if (!inUse.storedIgnored) {
-        return "  (not usable: " + words + ")";
+        return "not usable: " + words;
     }
-    return "  (stored \"" + terminalField(*inUse.stored) + "\" is not accepted: " + words + ")";
+    return "stored \"" + terminalField(*inUse.stored) + "\" is not accepted: " + words;
 }
 
 int list(const std::string& settingsPath, const SettingSpec* only, std::ostream& out,
@@ -89,13 +89,15 @@ int list(const std::string& settingsPath, const SettingSpec* only, std::ostream&
         }
         const SettingInUse inUse = settingInUse(setting, settings);
         const std::string value = terminalField(inUse.value);
+        const std::string note = storedNote(inUse);
         if (only != nullptr) {
             out << value << "\n";
-            if (const std::string mark = storedMark(inUse); !mark.empty()) {
-                err << "veltrane-tool: " << nameOf(setting) << ":" << mark << "\n";
+            if (!note.empty()) {
+                err << "veltrane-tool: " << nameOf(setting) << ": " << note << "\n";
             }
         } else {
-            out << nameOf(setting) << "\t" << value << storedMark(inUse) << "\n";
+            out << nameOf(setting) << "\t" << value << (note.empty() ? "" : "  (" + note + ")")
+                << "\n";
         }
     }
     return kExitOk;
