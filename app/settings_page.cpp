@@ -341,11 +341,11 @@ void SettingsPage::reloadUnchanged() {
 }
 
 std::string SettingsPage::storedValue(const SettingSpec& spec) const {
-    return readProfileValue(context_->settingsPath(), spec.section, spec.key, spec.defaultValue);
+    return storedValue(ProfileDocument::load(context_->settingsPath()), spec);
 }
 
 std::string SettingsPage::storedValue(const ProfileDocument& stored, const SettingSpec& spec) {
-    return stored.value(spec.section, spec.key, spec.defaultValue);
+    return settingInUse(spec, stored).value;
 }
 
 std::string SettingsPage::controlValue(const SettingSpec& spec) const {
@@ -398,21 +398,22 @@ void SettingsPage::commit(const SettingSpec& spec, bool always) {
     committing_ = true;
     const std::string value = controlValue(spec);
     const std::optional<std::string> refusal = settingRefusal(spec, value);
-    if (spec.kind == SettingKind::kInterval && (!refusal || *refusal == kIntervalTooShortText)) {
-        // The interval's own check: its box, its countdown restart, its save.
+    if (spec.kind == SettingKind::kInterval) {
+        // The interval's own check: the table's words, its countdown restart, its save.
         if (checkUpdateInterval(*context_) == IntervalCheck::kRefused) {
             showValue(spec, storedValue(spec));
         } else {
-            shown_[&spec] = value;
+            showValue(spec, context_->window.text(TextControl::kUpdateInterval));
         }
     } else if (refusal) {
         refuse(spec, *refusal);
     } else if (always || value != shown_[&spec]) {
         const std::string path = context_->settingsPath();
-        if (path.empty() || !writeProfileValue(path, spec.section, spec.key, value)) {
+        const std::string normalised = normalisedSettingValue(spec, value);
+        if (path.empty() || !writeProfileValue(path, spec.section, spec.key, normalised)) {
             refuse(spec, std::string(kSettingsNotSavedText));
         } else {
-            shown_[&spec] = value;
+            showValue(spec, normalised);
         }
     }
     committing_ = false;

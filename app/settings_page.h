@@ -17,17 +17,19 @@
 // Saving. A line edit's value is saved when it loses the focus (or on Enter), a check box's when
 // the user toggles it, one key at a time (config/profile_file), every other key of the file
 // staying as it is; a value left as shown writes nothing. A value settingRefusal refuses shows
-// its words in the timed box (owner: the main window), writes nothing, and the stored value
+// its words in the timed box (owner: the main window), writes nothing, and the value in use
 // comes back into the control; so does a value that could not be written (with
-// kSettingsNotSavedText). The interval goes through checkUpdateInterval (its box, its
-// countdown restart, its save of the window's three settings). The three window settings are
+// kSettingsNotSavedText). A number is stored and shown without leading zeros. The interval goes
+// through checkUpdateInterval (the table's words, its countdown restart, its save of the
+// window's three settings). The three window settings are
 // the window state's controls: what is loaded or put back goes through the window state, so
 // the window's save at closing (saveSettings) writes what the page shows; reloadUnchanged makes
 // that what the file holds, unless the user has changed it.
 //
 // Reading. Whenever the page is shown it reads 设置.cfg afresh (and the robots), so a value
 // another process stored (veltrane-tool config) shows here; a changed interval restarts the
-// countdown by it.
+// countdown by it. Each control shows the value in use (settingInUse): a stored number the
+// table refuses shows as its default, as `veltrane-tool config` shows it.
 #pragma once
 
 #include <QWidget>

@@ -65,7 +65,9 @@ bool syncFolderEntries(const std::filesystem::path& folder) {
 
 FileContent readWholeFile(const std::filesystem::path& path) {
     FileContent content;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a pipe in the file's place would hold the open until a writer came;
+    // with it the open returns at once and the file type check below refuses the pipe.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         content.status = errno == ENOENT ? FileReadStatus::Missing : FileReadStatus::Failed;
         return content;

@@ -20,6 +20,8 @@ struct FileContent {
     std::string bytes;
 };
 
+// The bytes of a regular file. Anything else in its place (a folder, a pipe, a device) is
+// Failed without blocking and without a byte read; a pipe never holds the call up.
 FileContent readWholeFile(const std::filesystem::path& path);
 
 // Who may read a replaced file.

@@ -1,11 +1,12 @@
 #include "config/history_settings.h"
 
-#include "config/order_alerts.h"
+#include "config/setting_table.h"
+#include "config/settings.h"
 
 namespace veltrane {
 
 int historyDays(const ProfileDocument& settings) {
-    return wholeNumberSetting(settings, kHistoryDaysKey, 1, kMostHistoryDays, kDefaultHistoryDays);
+    return wholeNumberInUse(kSettingsSection, kHistoryDaysKey, settings);
 }
 
 int loadHistoryDays(std::string_view path) {

@@ -10,8 +10,9 @@
 //                                                warning colour (0: expired ones only)
 //   新单通知  "真" / "假"                 "真"     a desktop notification names new orders
 //
-// An hour value without digits, or outside 1..8760 (成团时限) or 0..8760 (提醒时限), counts as
-// its default. 新单通知 is off only for exactly "假", as 更新提示 is.
+// A value the settings table (config/setting_table.h) refuses counts as its default: an hour
+// value that is not digits only ("36小时"), or outside 1..8760 (成团时限) or 0..8760
+// (提醒时限). 新单通知 is off only for exactly "假", as 更新提示 is.
 #pragma once
 
 #include <string_view>
@@ -36,10 +37,5 @@ OrderAlertSettings orderAlertSettings(const ProfileDocument& settings);
 
 // From the settings file at `path` (GBK); a missing or unreadable file gives the defaults.
 OrderAlertSettings loadOrderAlertSettings(std::string_view path);
-
-// A whole number of 综合配置 as these settings read one: a value without digits, or outside
-// lowest..highest, counts as `fallback`; digits before other characters count ("36小时" is 36).
-int wholeNumberSetting(const ProfileDocument& settings, std::string_view key, int lowest,
-                       int highest, int fallback);
 
 }  // namespace veltrane

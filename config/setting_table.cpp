@@ -21,7 +21,7 @@ constexpr std::string_view kAddressSection = "服务地址";
 // clang-format off
 constexpr std::array kTable{
     SettingSpec{kSettingsSection, kIntervalKey, SettingKind::kInterval, "5",
-                SettingGroup::kUpdate, "未成团订单更新间隔", 5, 0, "分钟"},
+                SettingGroup::kUpdate, "未成团订单更新间隔", 5, kLongestInterval, "分钟"},
     SettingSpec{kSettingsSection, kParallelShopsKey, SettingKind::kWholeNumber, "6",
                 SettingGroup::kUpdate, "同时更新店铺数", 1, kMaxParallelShops, "个"},
     SettingSpec{kSettingsSection, kFeatureKey, SettingKind::kText, "",
@@ -52,6 +52,22 @@ constexpr std::array kTable{
 bool allDigits(std::string_view text) {
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The value of a text of digits only, leading zeros allowed, below a billion; else nothing.
+std::optional<int> wholeNumberOf(std::string_view text) {
+    if (!allDigits(text)) {
+        return std::nullopt;
+    }
+    text.remove_prefix(std::min(text.find_first_not_of('0'), text.size() - 1));
+    if (text.size() > 9) {
+        return std::nullopt;
+    }
+    return static_cast<int>(decimalValue(text));
+}
+
+bool isNumberKind(SettingKind kind) {
+    return kind == SettingKind::kInterval || kind == SettingKind::kWholeNumber;
 }
 
 std::string named(const SettingSpec& spec, std::string_view rest) {
@@ -92,18 +108,18 @@ std::optional<std::string> kindRefusal(const SettingSpec& spec, std::string_view
         case SettingKind::kText:
             return std::nullopt;
         case SettingKind::kInterval:
-            if (decimalValue(value) < spec.lowest) {
+        case SettingKind::kWholeNumber: {
+            const std::optional<int> number = wholeNumberOf(value);
+            if (spec.kind == SettingKind::kInterval && number && *number < spec.lowest) {
                 return std::string(kIntervalTooShortText);
             }
-            return std::nullopt;
-        case SettingKind::kWholeNumber:
-            if (!allDigits(value) || value.size() > 5 || decimalValue(value) < spec.lowest ||
-                decimalValue(value) > spec.highest) {
+            if (!number || *number < spec.lowest || *number > spec.highest) {
                 return named(spec, "必须是" + std::to_string(spec.lowest) + "到" +
                                        std::to_string(spec.highest) + "之间的整数(" +
                                        std::string(spec.unit) + ")");
             }
             return std::nullopt;
+        }
         case SettingKind::kSwitch:
             if (value != "真" && value != "假") {
                 return named(spec, "只能是\"真\"或\"假\"");
@@ -144,6 +160,44 @@ std::optional<std::string> settingRefusal(const SettingSpec& spec, std::string_v
             spec, "无法保存:不能含有换行,也不能超过" + std::to_string(kProfileValueLimit) + "字节");
     }
     return kindRefusal(spec, value);
+}
+
+std::string normalisedSettingValue(const SettingSpec& spec, std::string_view accepted) {
+    if (isNumberKind(spec.kind)) {
+        if (const std::optional<int> number = wholeNumberOf(accepted)) {
+            return std::to_string(*number);
+        }
+    }
+    return std::string(accepted);
+}
+
+SettingInUse settingInUse(const SettingSpec& spec, const ProfileDocument& settings) {
+    SettingInUse inUse;
+    inUse.value = std::string(spec.defaultValue);
+    const std::string missing = "\n";  // no stored value reads back with a line break
+    std::string stored = settings.value(spec.section, spec.key, missing);
+    if (stored == missing) {
+        return inUse;
+    }
+    inUse.refusal = settingRefusal(spec, stored);
+    inUse.storedIgnored =
+        inUse.refusal && (isNumberKind(spec.kind) || spec.kind == SettingKind::kSwitch);
+    if (spec.kind == SettingKind::kSwitch) {
+        inUse.value = stored == "假" ? "假" : "真";  // as the switches were always read
+    } else if (!inUse.storedIgnored && !(spec.kind == SettingKind::kAddress && stored.empty())) {
+        inUse.value = normalisedSettingValue(spec, stored);
+    }
+    inUse.stored = std::move(stored);
+    return inUse;
+}
+
+int wholeNumberInUse(std::string_view section, std::string_view key,
+                     const ProfileDocument& settings) {
+    const SettingSpec* spec = findSetting(section, key);
+    if (spec == nullptr || !isNumberKind(spec->kind)) {
+        return 0;
+    }
+    return wholeNumberOf(settingInUse(*spec, settings).value).value_or(0);
 }
 
 }  // namespace veltrane

@@ -6,18 +6,14 @@
 
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
+#include "config/setting_table.h"
 #include "config/settings_snapshot.h"
 #include "core/decimal_value.h"
 
 namespace veltrane {
 
 int parallelShopCount(const ProfileDocument& settings) {
-    const std::string text = settings.value(kSettingsSection, kParallelShopsKey);
-    const std::int64_t value = decimalValue(text);
-    if (text.empty() || value < 1) {
-        return kDefaultParallelShops;
-    }
-    return static_cast<int>(std::min<std::int64_t>(value, kMaxParallelShops));
+    return wholeNumberInUse(kSettingsSection, kParallelShopsKey, settings);
 }
 
 int parallelShopCount(std::string_view settingsPath) {
@@ -99,14 +95,17 @@ bool saveSettings(AppContext& context) {
     if (path.empty()) {
         return false;
     }
+    const SettingSpec& intervalSpec = *findSetting(kSettingsSection, kIntervalKey);
     const std::string interval = context.window.text(TextControl::kUpdateInterval);
+    const bool intervalTaken = !settingRefusal(intervalSpec, interval);
     const std::string feature = context.window.text(TextControl::kUpdateFeature);
     const std::string_view notice = context.window.updateNoticeChecked() ? kTicked : kUnticked;
     const std::string widths = orderColumnWidthsText(context.window.orderColumnWidths());
     bool stored = true;
     const bool saved = ProfileFile::update(path, [&](ProfileDocument& settings) {
         stored =
-            settings.setValue(kSettingsSection, kIntervalKey, interval) &&
+            (!intervalTaken || settings.setValue(kSettingsSection, kIntervalKey,
+                                                 normalisedSettingValue(intervalSpec, interval))) &&
             settings.setValue(kSettingsSection, kFeatureKey, feature) &&
             settings.setValue(kSettingsSection, kNoticeKey, notice) &&
             (widths.empty() || settings.setValue(kSettingsSection, kOrderColumnWidthsKey, widths));
@@ -114,14 +113,23 @@ bool saveSettings(AppContext& context) {
     return saved && stored;
 }
 
+std::string settingsUnreadableText(std::string_view settingsPath) {
+    return "设置文件无法读取, 未联系后台: " + std::string(settingsPath);
+}
+
 IntervalCheck checkUpdateInterval(AppContext& context) {
-    const std::string interval = context.window.text(TextControl::kUpdateInterval);
-    if (decimalValue(interval) < 5) {
+    const SettingSpec& spec = *findSetting(kSettingsSection, kIntervalKey);
+    std::string interval = context.window.text(TextControl::kUpdateInterval);
+    if (const std::optional<std::string> refusal = settingRefusal(spec, interval)) {
         TimedMessage message;
-        message.text = std::string(kIntervalTooShortText);
+        message.text = *refusal;
         message.owner = MessageOwner::kMainWindow;
         context.messages.showTimedMessage(message);
         return IntervalCheck::kRefused;
+    }
+    if (std::string normalised = normalisedSettingValue(spec, interval); normalised != interval) {
+        interval = std::move(normalised);
+        context.window.setText(TextControl::kUpdateInterval, interval);
     }
     const std::string path = context.settingsPath();
     if (path.empty()) {

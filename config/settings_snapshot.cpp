@@ -1,14 +1,18 @@
 #include "config/settings_snapshot.h"
 
 #include "config/profile_syntax.h"
+#include "config/setting_table.h"
 
 namespace veltrane {
 
 SettingsSnapshot settingsSnapshot(const ProfileDocument& settings) {
     SettingsSnapshot snapshot;
-    snapshot.interval = settings.value(kSettingsSection, kIntervalKey, snapshot.interval);
-    snapshot.feature = settings.value(kSettingsSection, kFeatureKey);
-    snapshot.updateNotice = settings.value(kSettingsSection, kNoticeKey, "假") != "假";
+    const auto inUse = [&settings](std::string_view key) {
+        return settingInUse(*findSetting(kSettingsSection, key), settings).value;
+    };
+    snapshot.interval = inUse(kIntervalKey);
+    snapshot.feature = inUse(kFeatureKey);
+    snapshot.updateNotice = inUse(kNoticeKey) != "假";
     snapshot.parallelShops = parallelShopCount(settings);
     snapshot.alerts = orderAlertSettings(settings);
     snapshot.historyDays = historyDays(settings);
@@ -18,7 +22,11 @@ SettingsSnapshot settingsSnapshot(const ProfileDocument& settings) {
 }
 
 SettingsSnapshot loadSettingsSnapshot(std::string_view path) {
-    return settingsSnapshot(isBlankName(path) ? ProfileDocument() : ProfileDocument::load(path));
+    const ProfileDocument settings =
+        isBlankName(path) ? ProfileDocument() : ProfileDocument::load(path);
+    SettingsSnapshot snapshot = settingsSnapshot(settings);
+    snapshot.unreadable = settings.loadFailed();
+    return snapshot;
 }
 
 }  // namespace veltrane

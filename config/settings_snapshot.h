@@ -4,8 +4,11 @@
 // and never reads it again for each piece.
 //
 // Each field follows the reading rules of its own reader (config/settings.h, order_alerts.h,
-// history_settings.h, address_settings.h, login_seal.h): the same defaults, the same ranges,
-// the same fallbacks. A missing or unreadable file, and an empty path, give the defaults.
+// history_settings.h, address_settings.h, login_seal.h), which read through the settings
+// table (config/setting_table.h): the same defaults, the same ranges, the same fallbacks. A
+// missing file and an empty path give the defaults. A file that exists but cannot be read
+// gives the defaults marked `unreadable`: a run that sees the mark does nothing with them
+// (an update or check sends nothing, since the back office's address is unknown).
 #pragma once
 
 #include <string>
@@ -21,7 +24,7 @@
 namespace veltrane {
 
 struct SettingsSnapshot {
-    std::string interval = "5";  // 更新间隔, the text as stored
+    std::string interval = "5";  // 更新间隔 as the program uses it (5 to 1440, no leading zeros)
     std::string feature;         // 更新特征
     bool updateNotice = false;   // 更新提示: on for every stored value but "假"
     int parallelShops = kDefaultParallelShops;
@@ -29,6 +32,7 @@ struct SettingsSnapshot {
     int historyDays = kDefaultHistoryDays;
     ServiceAddresses addresses;
     std::string loginCacheKey{kDefaultLoginCacheKey};  // 登录缓存密钥: never shown or logged
+    bool unreadable = false;  // 设置.cfg exists but could not be read: the fields are defaults
 
     bool operator==(const SettingsSnapshot&) const = default;
 };

@@ -8,8 +8,9 @@
 
 namespace veltrane {
 
-// The seconds of an interval text: its decimal value (decimalValue) times 60, clamped to the
-// 64-bit range.
+// The seconds of an interval text: its decimal value (decimalValue) times 60, saturating at the
+// ends of the 64-bit range. The window's box only ever holds what the settings table takes
+// (5 to 1440 minutes); a time plus this is summed with saturatingLater (core/saturating_time.h).
 std::int64_t intervalSeconds(std::string_view intervalText);
 
 // countdownSeconds = the interval of 编辑框_更新间隔 in seconds; the countdown timer

@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static_cast<void>(readMallInfo(decoded));
     fuzz::require(listTotal(decoded) >= 0, "a total is never negative");
     PatternMatcher matcher;
-    for (const std::string& number : orderNumbers(matcher, decoded)) {
+    const auto numbers = orderNumbers(matcher, decoded, kOrderListPageSize);
+    for (const std::string& number : numbers.value_or(std::vector<std::string>{})) {
         fuzz::require(number.size() <= decoded.size(), "numbers come from the page");
     }
     if (const auto record = recordFromDetail(decoded, "店")) {

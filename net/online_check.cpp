@@ -69,6 +69,16 @@ void runClaimedCheck(AppContext& context, std::stop_token stop, CheckReport& rep
     }
     context.window.setEnabled(Button::kCheckOnline, false);
     const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
+    if (settings.unreadable) {
+        // The back office's address is unknown: nothing is asked, every shop is not reached.
+        context.messages.showTimedMessage(
+            TimedMessage{settingsUnreadableText(context.settingsPath())});
+        for (const ShopRow& row : context.window.shopRows()) {
+            report.failedShops.push_back(row.name);
+        }
+        context.window.setEnabled(Button::kCheckOnline, true);
+        return;
+    }
     const ServiceAddresses& addresses = settings.addresses;
     const std::string& key = settings.loginCacheKey;
     const std::string registryPath = context.shopRegistryPath();

@@ -43,12 +43,16 @@ std::int32_t listTotal(std::string_view page) {
         std::clamp<std::int64_t>(total, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
-std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view page) {
+std::optional<std::vector<std::string>> orderNumbers(PatternMatcher& matcher, std::string_view page,
+                                                     std::size_t most) {
     std::vector<std::string> numbers;
     if (!matcher.execute(kOrderNumberPattern, page)) {
         return numbers;
     }
     const int count = matcher.matchCount();
+    if (static_cast<std::size_t>(count) > most) {
+        return std::nullopt;
+    }
     numbers.reserve(static_cast<std::size_t>(count));
     for (int match = 1; match <= count; ++match) {
         numbers.push_back(matcher.submatchText(match, 1));

@@ -24,7 +24,8 @@
 
 namespace veltrane {
 
-// Orders per list page; part of the list path and never changed.
+// Orders per list page; part of the list path (the page size the request asks for) and never
+// changed. A page that lists more is no listing this program asked for.
 inline constexpr int kOrderListPageSize = 30;
 
 // List pages a shop's paging requests at most: bounds a back office that never answers an
@@ -48,7 +49,9 @@ enum class AnswerKind {
 std::int32_t listTotal(std::string_view page);
 
 // The order numbers of a list text, in order: group 1 of every match of "\"orderSn\":\"(.*?)\"".
-std::vector<std::string> orderNumbers(PatternMatcher& matcher, std::string_view page);
+// Nothing when the text lists more than `most` (no number of such a page is copied).
+std::optional<std::vector<std::string>> orderNumbers(PatternMatcher& matcher, std::string_view page,
+                                                     std::size_t most);
 
 // A list page is a listing when it names an order number or states a total ("total\":"), or,
 // when it is no refusal, carries the list of orders ("\"list\":["): a page that states no total

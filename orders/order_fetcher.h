@@ -8,6 +8,16 @@
 // total (at most kMaxListPages pages: past them the listing is cut off and decides nothing).
 // Then the details of every order number are requested, one record per described order.
 //
+// Bounds (FetchBounds), so that no back office can make an update hold unbounded memory or
+// the folder's update lock without end. A page that lists more orders than the page size the
+// request asks for (kOrderListPageSize; none of its numbers is taken), or a listing that names
+// more distinct orders than mostShopOrders, ends the listing there and fails the shop
+// (kTooLarge): as with a listing cut off at kMaxListPages, the numbers taken before get their
+// details and nothing is judged. Once the update has run for updateTime, every shop not done
+// fails (kOutOfTime): a listing not finished decides nothing, details not asked keep their
+// stored records; each request is bounded by the time left as well. Either way the shop keeps
+// what was known, as below.
+//
 // What could not be learned keeps what was known (orders/order_answers.h tells the answers
 // apart): a shop whose listing failed (no whole answer, an answer that a redirect brought from
 // another origin (722, httpRequest's answerFromOrigin), a status other than 2xx, a page that is
@@ -17,6 +27,8 @@
 // order (it is then no longer among the listed numbers either).
 #pragma once
 
+#include <chrono>
+#include <cstddef>
 #include <optional>
 #include <stop_token>
 #include <string>
@@ -52,6 +64,14 @@ struct ShopFetch {
     std::vector<std::string> listed;
 };
 
+// How far one update goes; see the top of this file.
+inline constexpr std::size_t kMostShopOrders = 5000;  // a shop's waiting orders: a few hundred
+inline constexpr std::chrono::seconds kLongestUpdate{30 * 60};
+struct FetchBounds {
+    std::size_t mostShopOrders = kMostShopOrders;
+    std::chrono::seconds updateTime = kLongestUpdate;  // from the start of fetchAllShops
+};
+
 // A shop to fetch: its name (the section in 店铺.cfg) and its sealed login.
 struct ShopToFetch {
     std::string name;
@@ -71,6 +91,7 @@ using UpdateProgressObserver = std::function<void(const UpdateProgress&)>;
 std::vector<ShopFetch> fetchAllShops(AppContext& context, const SettingsSnapshot& settings,
                                      const StoredOrders& stored,
                                      const std::vector<ShopToFetch>& shops, std::stop_token stop,
-                                     const UpdateProgressObserver& observer);
+                                     const UpdateProgressObserver& observer,
+                                     const FetchBounds& bounds = {});
 
 }  // namespace veltrane

@@ -59,7 +59,7 @@ bool OrderStoreFile::open(const std::string& path) {
         return false;
     }
     removeStaleTemporaries(file);
-    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    fd_ = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe: refused below
     if (fd_ < 0) {
         const OrderStoreStatus status =
             errno == ENOENT ? OrderStoreStatus::kMissing : OrderStoreStatus::kUnreadable;

@@ -53,13 +53,19 @@ void finishRun(AppContext& context) {
 // How far steps 2 to 4 got.
 enum class Reached {
     kStopped,  // a stop ended the fetch: the store keeps its old orders
-    kNoStore,  // the store could not be read: nothing was asked
+    kNoStore,  // the store or the settings could not be read: nothing was asked
     kStore,    // the store was written and the decision recorded, or the write failed
 };
 
 // Steps 2 to 4 under the folder's lock.
 Reached fetchAndDecide(AppContext& context, const UpdateRun& run, UpdateResult& result) {
     const SettingsSnapshot settings = loadSettingsSnapshot(context.settingsPath());
+    if (settings.unreadable) {
+        result.report.writeFailed = true;
+        context.messages.showTimedMessage(
+            TimedMessage{settingsUnreadableText(context.settingsPath())});
+        return Reached::kNoStore;
+    }
     result.report.settings = settings;
     const std::vector<ShopToFetch> shops = shopsToFetch(context, settings);
     for (const ShopToFetch& shop : shops) {
@@ -75,7 +81,7 @@ Reached fetchAndDecide(AppContext& context, const UpdateRun& run, UpdateResult& 
         return Reached::kNoStore;
     }
     std::vector<ShopFetch> fetched =
-        fetchAllShops(context, settings, *stored, shops, run.stop, run.observer);
+        fetchAllShops(context, settings, *stored, shops, run.stop, run.observer, run.bounds);
     if (run.stop.stop_requested()) {
         return Reached::kStopped;
     }

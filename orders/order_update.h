@@ -5,8 +5,9 @@
 //   1. Wait for the data folder's update lock (orders/folder_update_lock.h) and hold it to the
 //      end, so that the window's, the tool's and the watcher's updates never interleave. The
 //      countdown label says "等待另一个进程的更新结束…" meanwhile; a stop ends the wait.
-//   2. Under it, read 设置.cfg once (config/settings_snapshot.h) and the shop list from
-//      店铺.cfg (never a window's copy, which another process may have outdated), ask the
+//   2. Under it, read 设置.cfg once (config/settings_snapshot.h; a file that exists but cannot
+//      be read ends the update there, with a notice naming it and nothing sent) and the shop list
+//      from 店铺.cfg (never a window's copy, which another process may have outdated), ask the
 //      follow-up which robots are owed pushes, and load the store.
 //   3. Fetch every shop (orders/order_fetcher.h), up to 同时更新店铺数 at once. While it runs
 //      the countdown label shows "正在更新: 12/200 店铺, 340 单". A stop ends every worker within
@@ -44,6 +45,7 @@ struct UpdateRun {
     // Called once, on the update's thread, when it starts waiting for another process's
     // update of the folder (step 1); may be empty.
     std::function<void()> waitingForFolder = {};
+    FetchBounds bounds{};                // how far the fetch goes (orders/order_fetcher.h)
 };
 
 // One whole run on the calling thread (veltrane-tool, the watcher, tests): 按钮_更新订单

@@ -4,6 +4,7 @@
 #include <numeric>
 
 #include "core/decimal_value.h"
+#include "core/saturating_time.h"
 
 namespace veltrane {
 
@@ -69,10 +70,12 @@ TimeLeft timeLeftAt(std::optional<std::int64_t> placedAt, std::int64_t nowUnix,
         return {};
     }
     TimeLeft left;
-    left.seconds = *placedAt + limits.groupHours * kSecondsPerHour - nowUnix;
+    left.seconds = saturatingAdd(
+        saturatingAdd(*placedAt, saturatingMultiply(limits.groupHours, kSecondsPerHour)), -nowUnix);
     left.text = timeLeftText(*left.seconds);
     left.expired = *left.seconds <= 0;
-    left.warn = !left.expired && *left.seconds < limits.warnHours * kSecondsPerHour;
+    left.warn =
+        !left.expired && *left.seconds < saturatingMultiply(limits.warnHours, kSecondsPerHour);
     return left;
 }
 

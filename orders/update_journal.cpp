@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "core/saturating_time.h"
 #include "journal/journal_file.h"
 #include "orders/time_left.h"
 #include "text/text_cut.h"
@@ -19,7 +20,8 @@ JournalOrder journalOrderOf(const OrderRecord& record, int groupHours) {
     order.stored = true;
     order.orderTime = orderUnixTime(record.time);
     if (order.orderTime) {
-        order.deadline = *order.orderTime + groupHours * kHourSeconds;
+        order.deadline =
+            saturatingAdd(*order.orderTime, saturatingMultiply(groupHours, kHourSeconds));
     }
     return order;
 }

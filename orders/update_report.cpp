@@ -14,6 +14,10 @@ ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind) {
             return {"登录", "login"};
         case ShopFailureKind::kCutOff:
             return {"列表不完整", "listing incomplete"};
+        case ShopFailureKind::kTooLarge:
+            return {"列表过大", "listing too large"};
+        case ShopFailureKind::kOutOfTime:
+            return {"更新超时", "out of time"};
     }
     return {"", ""};
 }

@@ -11,10 +11,13 @@
 namespace veltrane {
 
 enum class ShopFailureKind {
-    kNetwork,  // no whole answer: refused, reset, time-out, cut off, too large
-    kServer,   // an answer with a status other than 2xx
-    kLogin,    // the back office does not accept the shop's login
-    kCutOff,   // the listing ended before its end (too many pages): nothing was decided
+    kNetwork,    // no whole answer: refused, reset, time-out, cut off, too large
+    kServer,     // an answer with a status other than 2xx
+    kLogin,      // the back office does not accept the shop's login
+    kCutOff,     // the listing ended before its end (too many pages): nothing was decided
+    kTooLarge,   // a page listed more than asked, or the listing more orders than one shop may
+                 // hold (orders/order_fetcher.h): the listing was cut there, nothing decided
+    kOutOfTime,  // the update ran past its time before the shop was done: nothing was decided
 };
 
 struct ShopFailure {
@@ -25,7 +28,9 @@ struct ShopFailure {
 
 struct UpdateReport {
     std::vector<ShopFailure> failedShops;  // in shop-list order
-    bool writeFailed = false;              // the store or registry could not be written
+    // A data file failed the update: the store could not be opened or written, the registry
+    // not written, or 设置.cfg not read (then nothing was asked); a notice named it.
+    bool writeFailed = false;
     // The order journal could not record the update, or a damaged one was moved aside (GBK,
     // one line). The store is written either way.
     std::optional<std::string> journalProblem;
@@ -37,8 +42,9 @@ struct UpdateReport {
 
 // The names of a failure kind: the window's (GBK) and the command line's.
 struct ShopFailureKindNames {
-    const char* text;  // "网络" / "服务器" / "登录" / "列表不完整"
-    const char* word;  // "network" / "server" / "login" / "listing incomplete"
+    const char* text;  // "网络" / "服务器" / "登录" / "列表不完整" / "列表过大" / "更新超时"
+    const char* word;  // "network" / "server" / "login" / "listing incomplete" /
+                       // "listing too large" / "out of time"
 };
 ShopFailureKindNames shopFailureKindNames(ShopFailureKind kind);
 

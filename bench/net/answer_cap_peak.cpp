@@ -4,9 +4,11 @@
 //  1. the ordinary list pages (a few KB each), for comparison: what 32 live workers cost;
 //  2. every list page padded to just under the cap (accepted, then read and cut);
 //  3. every list page padded to 4 MB, announced by Content-Length (refused, 714);
-//  4. every list page an 8 MB chunked stream without a stated length (refused, 714).
-// In 1 to 3 the simulated back office holds every answer back until all 32 requests are in;
-// in 4 the stream server starts no answer before all 32 connections are open.
+//  4. every list page an 8 MB chunked stream without a stated length (refused, 714);
+//  5. every list page a hostile one under the cap: 40,000 bare order numbers and an endless
+//     total (the shop fails, listing too large, at its first page).
+// In 1 to 3 and 5 the simulated back office holds every answer back until all 32 requests
+// are in; in 4 the stream server starts no answer before all 32 connections are open.
 // Goal: every peak under 200 MB. Usage: bench_answer_cap [veltrane-tool path]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -293,5 +295,11 @@ int main(int argc, char** argv) {
         ok = report("list pages of 8 MB, chunked stream (refused)", bed.update(tool), 1) && ok;
         bed.pointAtSim();
     }
+
+    sim::SimFault hostile = paddedLists(0);
+    hostile.pageOrders = 40000;
+    bed.sim().setFault(sim::SimEndpoint::OrderList, hostile);
+    ok = report("pages of 40,000 orders under the cap (refused)", bed.update(tool), 1) && ok;
+    bed.sim().clearFaults();
     return ok ? 0 : 1;
 }

@@ -184,6 +184,27 @@ TEST_F(SettingsPageTest, ARefusedIntervalKeepsTheCountdownAndAGoodOneRestartsIt)
     EXPECT_EQ(state.text(TextControl::kUpdateInterval), "12");
 }
 
+// The interval box takes what `veltrane-tool config` takes, refuses the rest in the same
+// words, and stores a number as the table writes it.
+TEST_F(SettingsPageTest, TheIntervalBoxRefusesWhatTheTableRefusesAndStoresTheNumberItTakes) {
+    QLineEdit* interval = page().controls().updateInterval;
+    const std::string before = stored("综合配置", "更新间隔");
+    for (const QString& refused :
+         {u"2000000000"_s, u"99999999999999999999"_s, u"10abc"_s, u" 7"_s, u"-1"_s, u"1441"_s}) {
+        SCOPED_TRACE(refused.toStdString());
+        fakes.messages.clear();
+        type(interval, refused);
+        EXPECT_EQ(boxTexts(), std::vector<std::string>{"更新间隔必须是5到1440之间的整数(分钟)"});
+        EXPECT_EQ(interval->text(), u"5"_s);
+        EXPECT_EQ(stored("综合配置", "更新间隔"), before);
+        EXPECT_EQ(context.countdownSeconds.load(), 0);
+    }
+    type(interval, u"0010"_s);
+    EXPECT_EQ(interval->text(), u"10"_s);
+    EXPECT_EQ(stored("综合配置", "更新间隔"), "10");
+    EXPECT_EQ(context.countdownSeconds.load(), 600);
+}
+
 TEST_F(SettingsPageTest, SwitchesAreSavedWhenToggled) {
     auto* notice = page().findChild<QCheckBox*>(u"选择框_更新提示"_s);
     auto* desktop = page().findChild<QCheckBox*>(u"设置_新单通知"_s);

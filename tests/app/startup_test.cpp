@@ -61,11 +61,14 @@ TEST_F(Startup, FreshFolderGetsTheStoreTemplateAndTheSettingsAndStartsTheCountdo
     EXPECT_TRUE(fakes.messages.shown().empty());
 }
 
+// The interval in use sets the first countdown without a message: a stored value the settings
+// table refuses counts as the default 5 minutes.
 TEST_F(Startup, TheStoredIntervalSetsTheFirstCountdownUnchecked) {
     const struct {
         const char* interval;
         std::int64_t seconds;
-    } cases[] = {{"1", 60}, {"abc", 0}, {" 7x", 420}, {"-2", -120}, {"", 0}};
+    } cases[] = {{"7", 420},   {"0010", 600}, {"1", 300},          {"abc", 300},
+                 {" 7x", 300}, {"-2", 300},   {"2000000000", 300}, {"", 300}};
     std::filesystem::create_directories(folder.file("db"));
     for (const auto& c : cases) {
         writeProfileValue(folder.gbk() + "/db/设置.cfg", "综合配置", "更新间隔", c.interval);

@@ -30,7 +30,8 @@ TEST(OrderAlertSettings, ReadsTheLimitsAndTheSwitchWithTheirDefaults) {
         {"成团时限=0\r\n提醒时限=-1\r\n", {24, 2, true}},
         {"成团时限=8761\r\n提醒时限=99999999999999999999\r\n", {24, 2, true}},
         {"成团时限=8760\r\n提醒时限=8760\r\n", {8760, 8760, true}},
-        {"成团时限=36小时\r\n提醒时限=1.5\r\n", {36, 1, true}},
+        {"成团时限=36小时\r\n提醒时限=1.5\r\n", {24, 2, true}},  // not digits alone
+        {"成团时限=0036\r\n提醒时限=000\r\n", {36, 0, true}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(orderAlertSettings(settingsWith(c.entries)), c.expected) << c.entries;
@@ -51,7 +52,8 @@ TEST(HistoryDaysSetting, IsWholeDaysFromOneTo3650WithADefaultOf180) {
         {"历史保留天数=0\r\n", 180},
         {"历史保留天数=3651\r\n", 180},
         {"历史保留天数=一年\r\n", 180},
-        {"历史保留天数=90天\r\n", 90},
+        {"历史保留天数=90天\r\n", 180},
+        {"历史保留天数=090\r\n", 90},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(historyDays(settingsWith(c.entries)), c.expected) << c.entries;

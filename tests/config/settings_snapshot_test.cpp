@@ -2,6 +2,9 @@
 // defaults, ranges and fallbacks, and the defaults agree with the settings table's.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <string>
 
 #include "config/setting_table.h"
@@ -59,9 +62,9 @@ TEST(SettingsSnapshot, EachFieldKeepsItsReadersRules) {
     EXPECT_EQ(read.interval, "30");
     EXPECT_EQ(read.feature, "北京");
     EXPECT_TRUE(read.updateNotice) << "on for every value but 假";
-    EXPECT_EQ(read.parallelShops, 32) << "above 32 counts as 32";
+    EXPECT_EQ(read.parallelShops, 6) << "out of range: the default";
     EXPECT_EQ(read.alerts, (OrderAlertSettings{24, 6, false})) << "out of range: the default";
-    EXPECT_EQ(read.historyDays, 90);
+    EXPECT_EQ(read.historyDays, 180) << "not a whole number: the default";
     EXPECT_EQ(read.addresses.backOffice, "https://mms.pinduoduo.com") << "empty: the default";
     EXPECT_EQ(read.addresses.storefront, "http://127.0.0.1:9000");
     EXPECT_EQ(read.addresses.counterPage, "http://127.0.0.1:8080");
@@ -69,6 +72,25 @@ TEST(SettingsSnapshot, EachFieldKeepsItsReadersRules) {
     EXPECT_EQ(read.addresses.contact, "https://a.example");
     EXPECT_EQ(read.loginCacheKey, "1234567");
     EXPECT_EQ(snapshotOf("[综合配置]\r\n同时更新店铺数=0\r\n").parallelShops, 6);
+    EXPECT_EQ(snapshotOf("[综合配置]\r\n更新间隔=2000000000\r\n").interval, "5");
+    EXPECT_EQ(snapshotOf("[综合配置]\r\n更新间隔=0010\r\n").interval, "10");
+}
+
+// Only a missing file means the defaults. A file in 设置.cfg's place that cannot be read (a
+// folder, a pipe, which must not hold the read up) is marked, so that no run takes the built-in
+// back office for the one the user set.
+TEST(SettingsSnapshot, AFileThatCannotBeReadIsMarkedAndNeverWaitedFor) {
+    const testing::TestFolder folder;
+    EXPECT_FALSE(loadSettingsSnapshot(folder.path("missing.cfg")).unreadable);
+    const std::string directory = folder.path("folder.cfg");
+    std::filesystem::create_directory(directory);
+    const std::string pipe = folder.path("pipe.cfg");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {directory, pipe}) {
+        const SettingsSnapshot read = loadSettingsSnapshot(path);
+        EXPECT_TRUE(read.unreadable) << path;
+        EXPECT_EQ(read.addresses, ServiceAddresses{}) << path;
+    }
 }
 
 }  // namespace

@@ -93,18 +93,26 @@ TEST(Settings, TheOrderListsColumnWidthsComeBackOnlyWhenUsable) {
 
 TEST(Settings, TheIntervalCheck) {
     constexpr std::int64_t kRunning = 123;  // the count before the check
+    constexpr const char* kTooShort = "短时间内更新不能过于频繁,必须大于5分钟";
+    constexpr const char* kNotInRange = "更新间隔必须是5到1440之间的整数(分钟)";
     const struct {
         const char* typed;
         IntervalCheck outcome;
         std::int64_t countdown;
         int period;
         const char* storedAfter;
+        const char* shownAfter;
+        const char* words;  // of the refusal
     } cases[] = {
-        {"4", IntervalCheck::kRefused, kRunning, 0, "5"},
-        {"abc", IntervalCheck::kRefused, kRunning, 0, "5"},
-        {"5", IntervalCheck::kUnchanged, kRunning, 0, "5"},
-        {"05", IntervalCheck::kRestarted, 300, 1000, "05"},
-        {"10", IntervalCheck::kRestarted, 600, 1000, "10"},
+        {"4", IntervalCheck::kRefused, kRunning, 0, "5", "4", kTooShort},
+        {"abc", IntervalCheck::kRefused, kRunning, 0, "5", "abc", kNotInRange},
+        {"2000000000", IntervalCheck::kRefused, kRunning, 0, "5", "2000000000", kNotInRange},
+        {"10abc", IntervalCheck::kRefused, kRunning, 0, "5", "10abc", kNotInRange},
+        {"1441", IntervalCheck::kRefused, kRunning, 0, "5", "1441", kNotInRange},
+        {"5", IntervalCheck::kUnchanged, kRunning, 0, "5", "5", ""},
+        {"05", IntervalCheck::kUnchanged, kRunning, 0, "5", "5", ""},
+        {"10", IntervalCheck::kRestarted, 600, 1000, "10", "10", ""},
+        {"1440", IntervalCheck::kRestarted, 86400, 1000, "1440", "1440", ""},
     };
     for (const auto& c : cases) {
         AppFixture app;
@@ -117,12 +125,12 @@ TEST(Settings, TheIntervalCheck) {
         EXPECT_EQ(app.context.countdownSeconds.load(), c.countdown) << c.typed;
         EXPECT_EQ(app.window.timerPeriod(Timer::kOrderUpdate), c.period) << c.typed;
         EXPECT_EQ(stored(app, "更新间隔"), c.storedAfter) << c.typed;
-        EXPECT_EQ(app.window.text(TextControl::kUpdateInterval), c.typed) << c.typed;
+        EXPECT_EQ(app.window.text(TextControl::kUpdateInterval), c.shownAfter) << c.typed;
 
         const std::vector<TimedMessage> shown = app.fakes.messages.shown();
         if (c.outcome == IntervalCheck::kRefused) {
             ASSERT_EQ(shown.size(), 1u) << c.typed;
-            EXPECT_EQ(shown[0].text, "短时间内更新不能过于频繁,必须大于5分钟");
+            EXPECT_EQ(shown[0].text, c.words);
             EXPECT_EQ(shown[0].title, "友情提醒");
             EXPECT_EQ(shown[0].style, kStyleOk);
             EXPECT_EQ(shown[0].owner, MessageOwner::kMainWindow);
@@ -130,7 +138,7 @@ TEST(Settings, TheIntervalCheck) {
             EXPECT_TRUE(shown.empty()) << c.typed;
         }
     }
-}
+}  // namespace
 
 // A settings file that cannot be replaced (here a folder stands in its place, which stops
 // root as well as any user): the change is not lost silently, the user is told.
@@ -148,25 +156,26 @@ TEST(Settings, AnIntervalThatCannotBeSavedSaysSo) {
     EXPECT_TRUE(std::filesystem::is_directory(file));
 }
 
-// A refused "4" is still what the box holds: the next save stores it and the next start
-// uses it without a message.
-TEST(Settings, ARefusedIntervalReachesTheFileAtTheNextSave) {
+// A refused value may still be what the box holds at closing: the save keeps the file's own
+// interval, and a start with a refused value in the file (written by hand) uses the default.
+TEST(Settings, ARefusedIntervalNeverReachesTheFileNorTheCountdown) {
     AppFixture app;
+    writeProfileValue(app.settingsPath(), kSettingsSection, "更新间隔", "7");
     loadSettings(app.context);
-    app.window.setText(TextControl::kUpdateInterval, "4");
+    app.window.setText(TextControl::kUpdateInterval, "2000000000");
     EXPECT_EQ(checkUpdateInterval(app.context), IntervalCheck::kRefused);
     saveSettings(app.context);
-    EXPECT_EQ(stored(app, "更新间隔"), "4");
+    EXPECT_EQ(stored(app, "更新间隔"), "7");
 
+    writeProfileValue(app.settingsPath(), kSettingsSection, "更新间隔", "99999999999999999999");
     MemoryWindowState nextRun;
     FakeServices fakes;
     AppContext next(nextRun, fakes.services());
     next.setPaths(app.context.paths());
     loadSettings(next);
-    EXPECT_EQ(nextRun.text(TextControl::kUpdateInterval), "4");
+    EXPECT_EQ(nextRun.text(TextControl::kUpdateInterval), "5");
     restartCountdown(next);
-    EXPECT_EQ(next.countdownSeconds.load(), 240);
-    EXPECT_TRUE(fakes.messages.shown().empty());
+    EXPECT_EQ(next.countdownSeconds.load(), 300);
 }
 
 TEST(Settings, IntervalSecondsReadTheLeadingNumber) {
@@ -175,7 +184,7 @@ TEST(Settings, IntervalSecondsReadTheLeadingNumber) {
         std::int64_t seconds;
     } cases[] = {
         {"5", 300},  {"05", 300}, {" 1", 60}, {"+2x", 120},
-        {"-1", -60}, {"", 0},     {"abc", 0}, {"99999999999999999999", 9223372036854775800},
+        {"-1", -60}, {"", 0},     {"abc", 0}, {"99999999999999999999", 9223372036854775807},
         {"1.9", 60}};
     for (const auto& c : cases) {
         EXPECT_EQ(intervalSeconds(c.text), c.seconds) << c.text;

@@ -283,8 +283,10 @@ TEST_F(OrderUpdateTest, AListingCutOffAtThePageBoundIsNamedAndDecidesNothing) {
     sim().setFault(SimEndpoint::OrderList, endless);
     const std::int64_t pagesBefore = sim().visits(SimEndpoint::OrderList);
 
-    UpdateReport report;
-    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+    // Past the orders a shop may hold the listing would end earlier (see below).
+    UpdateRun run;
+    run.bounds.mostShopOrders = kMaxListPages * kOrderListPageSize;
+    const UpdateReport report = runOrderUpdate(context(), run)->report;
 
     EXPECT_EQ(sim().visits(SimEndpoint::OrderList) - pagesBefore, kMaxListPages);
     ASSERT_EQ(report.failedShops.size(), 1u);
@@ -294,6 +296,77 @@ TEST_F(OrderUpdateTest, AListingCutOffAtThePageBoundIsNamedAndDecidesNothing) {
     EXPECT_EQ(storedOrders().size(), 4u);
     EXPECT_TRUE(window().newOrderNumbers().contains(arrived));
     EXPECT_NE(window().text(TextControl::kUpdateProblems).find("列表不完整"), std::string::npos);
+}
+
+// What no back office may make an update do: hold a page of more orders than it asked for, a
+// listing of more orders than a shop may have, or the folder's lock past the update's time.
+// The shop fails in its own words and keeps what was known.
+TEST_F(OrderUpdateTest, AListingPastItsBoundsIsNamedAndKeepsWhatWasKnown) {
+    startSim({shopSpec("甲店", 2)});
+    registerShop("甲店");
+    ASSERT_TRUE(runOrderUpdate(context()));
+    const std::vector<OrderRecord> before = storedOrders();
+    sim::SimFault hostile;
+    hostile.pageOrders = kOrderListPageSize + 1;
+    sim::SimFault endless;
+    endless.endlessTotal = true;
+    const struct {
+        const char* what;
+        sim::SimFault fault;
+        FetchBounds bounds;
+        std::int64_t pages;  // list pages asked
+        ShopFailureKind kind;
+        const char* words;  // in the shop list's tip
+    } cases[] = {
+        {"a page of 31", hostile, {}, 1, ShopFailureKind::kTooLarge, "列表过大"},
+        {"61 orders past a bound of 60",
+         endless,
+         {.mostShopOrders = 60},
+         3,
+         ShopFailureKind::kTooLarge,
+         "列表过大"},
+        {"the update's time over",
+         {},
+         {.updateTime = std::chrono::seconds(0)},
+         0,
+         ShopFailureKind::kOutOfTime,
+         "更新超时"},
+    };
+    for (const auto& c : cases) {
+        sim().setFault(SimEndpoint::OrderList, c.fault);
+        sim().clearRequests();
+        UpdateRun run;
+        run.bounds = c.bounds;
+        const UpdateReport report = runOrderUpdate(context(), run)->report;
+
+        EXPECT_EQ(static_cast<std::int64_t>(requestsTo(SimEndpoint::OrderList).size()), c.pages)
+            << c.what;
+        ASSERT_EQ(report.failedShops.size(), 1u) << c.what;
+        EXPECT_EQ(report.failedShops[0].kind, c.kind) << c.what;
+        EXPECT_EQ(storedOrders(), before) << c.what;
+        EXPECT_NE(window().text(TextControl::kUpdateProblems).find(c.words), std::string::npos)
+            << c.what;
+    }
+}
+
+// Only a missing 设置.cfg means the defaults (and the built-in back office): one that cannot be
+// read ends the update before anything, with a notice that names it. (No shop is registered:
+// were the file taken for missing, the built-in back office, which no test may reach, would
+// be asked.)
+TEST_F(OrderUpdateTest, ASettingsFileThatCannotBeReadEndsTheUpdateAndSaysSo) {
+    const std::filesystem::path settings = gbkToPath(context().settingsPath());
+    std::filesystem::remove(settings);
+    std::filesystem::create_directory(settings);
+    fakes().messages.clear();
+
+    UpdateReport report;
+    ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
+
+    EXPECT_FALSE(report.ok());
+    EXPECT_FALSE(report.settings.has_value());
+    const std::vector<std::string> notices = fakes().messages.shownTexts();
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_NE(notices[0].find(context().settingsPath()), std::string::npos) << notices[0];
 }
 
 TEST_F(OrderUpdateTest, TheUpdateTakesTheShopListFromTheRegistryNotTheWindow) {

@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -105,6 +106,7 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
         std::string why;  // after "veltrane-tool: SECTION/KEY: "; empty: a usage error (exit 2)
     };
     const std::string tooShort = u8text("短时间内更新不能过于频繁,必须大于5分钟");
+    const std::string interval = u8text("更新间隔必须是5到1440之间的整数(分钟)");
     const std::string notStorable = u8text("更新特征无法保存:不能含有换行,也不能超过10239字节");
     const std::string shops = u8text("同时更新店铺数必须是1到32之间的整数(个)");
     const std::string groupHours = u8text("成团时限必须是1到8760之间的整数(小时)");
@@ -112,7 +114,14 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
     const std::string days = u8text("历史保留天数必须是1到3650之间的整数(天)");
     const std::vector<Refusal> refusals = {
         {{u8text("综合配置/更新间隔"), "4"}, tooShort},
-        {{u8text("综合配置/更新间隔"), "abc"}, tooShort},
+        {{u8text("综合配置/更新间隔"), "abc"}, interval},
+        {{u8text("综合配置/更新间隔"), "2000000000"}, interval},
+        {{u8text("综合配置/更新间隔"), "99999999999999999999"}, interval},
+        {{u8text("综合配置/更新间隔"), "5abc"}, interval},
+        {{u8text("综合配置/更新间隔"), " 7"}, interval},
+        {{u8text("综合配置/更新间隔"), "10abc"}, interval},
+        {{u8text("综合配置/更新间隔"), "-1"}, interval},
+        {{u8text("综合配置/同时更新店铺数"), "-1"}, shops},
         {{u8text("综合配置/更新提示"), "yes"}, u8text("更新提示只能是\"真\"或\"假\"")},
         {{u8text("综合配置/同时更新店铺数"), "0"}, shops},
         {{u8text("综合配置/同时更新店铺数"), "33"}, shops},
@@ -161,6 +170,54 @@ TEST_F(DataCommandsTest, ConfigRefusesWhatTheProgramWouldRefuseAndChangesNothing
           std::pair{"综合配置/新单通知", "假"}, std::pair{"综合配置/历史保留天数", "3650"}}) {
         EXPECT_EQ(tool({"config", folder(), u8text(key), u8text(value)}).exitCode, 0) << key;
         EXPECT_EQ(tool({"config", folder(), u8text(key)}).out, u8text(value) + "\n");
+    }
+}
+
+// What `config` shows is what the program uses: a value written by hand that the program does
+// not accept is shown with the value used in its place and marked; a value given to `config`
+// is stored in the table's form.
+TEST_F(DataCommandsTest, ConfigShowsTheValuesInUseAndMarksAStoredValueNotAccepted) {
+    const std::string& path = paths().settingsPath;
+    writeProfileValue(path, kSettingsSection, kParallelShopsKey, "0");
+    writeProfileValue(path, "服务地址", "商家后台", "");
+    writeProfileValue(path, kSettingsSection, kIntervalKey, "0010");
+    const std::string shops = u8text("综合配置/同时更新店铺数");
+    const std::string note =
+        u8text("stored \"0\" is not accepted: 同时更新店铺数必须是1到32之间的整数(个)");
+
+    const ToolRun listed = tool({"config", folder()});
+    EXPECT_NE(listed.out.find(shops + "\t6  (" + note + ")\n"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(u8text("服务地址/商家后台\thttps://mms.pinduoduo.com\n")),
+              std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find(u8text("综合配置/更新间隔\t10\n")), std::string::npos) << listed.out;
+    const ToolRun one = tool({"config", folder(), shops});
+    EXPECT_EQ(one.out, "6\n");
+    EXPECT_EQ(one.err, "veltrane-tool: " + shops + ": " + note + "\n");
+
+    ASSERT_EQ(tool({"config", folder(), shops, "0007"}).exitCode, 0);
+    EXPECT_EQ(readProfileValue(path, kSettingsSection, kParallelShopsKey), "7");
+}
+
+// A 设置.cfg that exists but cannot be read (a pipe, which must not hold a command up; a
+// folder) is a failure that names the file. The folder has no shop: were the file taken for
+// missing, the update would ask the built-in back office, which no test may reach.
+TEST_F(DataCommandsTest, ASettingsFileThatCannotBeReadFailsEveryCommandWithoutWaiting) {
+    const std::filesystem::path settings = gbkToPath(paths().settingsPath);
+    for (const bool pipe : {true, false}) {
+        std::filesystem::remove_all(settings);
+        if (pipe) {
+            ASSERT_EQ(::mkfifo(settings.c_str(), 0600), 0);
+        } else {
+            std::filesystem::create_directory(settings);
+        }
+        const ToolRun update = tool({"update", folder()});
+        EXPECT_EQ(update.exitCode, 1) << pipe;
+        EXPECT_NE(update.err.find(settings.string()), std::string::npos) << update.err;
+        EXPECT_EQ(update.out, "") << pipe;
+        const ToolRun config = tool({"config", folder()});
+        EXPECT_EQ(config.exitCode, 1) << pipe;
+        EXPECT_NE(config.err.find(settings.string()), std::string::npos) << config.err;
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <thread>
 
 #include "sim_test_support.h"
@@ -382,6 +384,16 @@ TEST_F(SimServerTest, EndlessTotalAndLargePages) {
     EXPECT_GE(big->body.size(), large.padBytes);
     EXPECT_EQ(between(big->body, "total\":", ",\""), "12");
     EXPECT_EQ(orderNumbers(big->body).size(), 12u);
+
+    // A hostile page: far more numbers than asked for, all under the client's 1 MB answer cap.
+    SimFault hostile;
+    hostile.pageOrders = 40000;
+    server_.setFault(SimEndpoint::OrderList, hostile);
+    auto packed = get(listPath(2), cookies);
+    ASSERT_TRUE(packed);
+    EXPECT_LT(packed->body.size(), std::size_t{1} << 20);
+    const auto packedNumbers = orderNumbers(packed->body);
+    EXPECT_EQ(std::set<std::string>(packedNumbers.begin(), packedNumbers.end()).size(), 40000u);
 }
 
 TEST_F(SimServerTest, StopCutsADelayedAnswerShort) {

@@ -284,8 +284,7 @@ SimAnswer BackOffice::mallInfo(const std::string& cookieHeader) {
 }
 
 SimAnswer BackOffice::orderList(const std::string& cookieHeader, const std::string& pageNoText,
-                                const std::string& pageSizeText, bool endlessTotal,
-                                std::size_t padBytes, std::int64_t statedTotal) {
+                                const std::string& pageSizeText, const SimFault& fault) {
     SessionView view = session(cookieHeader);
     if (view.state != SessionState::Valid) {
         return json(view, notLoggedInAnswer(view.state == SessionState::Expired));
@@ -300,16 +299,25 @@ SimAnswer BackOffice::orderList(const std::string& cookieHeader, const std::stri
     }
     std::vector<std::string> fillers;
     std::int64_t total = static_cast<std::int64_t>(orders.size());
-    if (endlessTotal) {
+    const bool hostile = fault.pageOrders > 0;
+    if (fault.endlessTotal || hostile) {
         total = kEndlessTotal;
-        for (int slot = static_cast<int>(page.size()); slot < pageSize; ++slot) {
-            fillers.push_back(fillerOrderSn(seed_, view.entry->shop.name, pageNo, slot, baseTime_));
+        const int slots = hostile ? fault.pageOrders : pageSize;
+        for (int slot = hostile ? 0 : static_cast<int>(page.size()); slot < slots; ++slot) {
+            // A hostile page's numbers are short, so that the most fit under a size cap.
+            fillers.push_back(
+                hostile ? std::to_string(pageNo) + "-" + std::to_string(slot)
+                        : fillerOrderSn(seed_, view.entry->shop.name, pageNo, slot, baseTime_));
         }
     }
-    if (statedTotal >= 0) {
-        total = statedTotal;
+    if (hostile) {
+        page.clear();
     }
-    return json(view, orderListAnswer(total, pageNo, pageSize, page, fillers, padBytes));
+    if (fault.statedTotal >= 0) {
+        total = fault.statedTotal;
+    }
+    return json(view,
+                orderListAnswer(total, pageNo, pageSize, page, fillers, fault.padBytes, hostile));
 }
 
 SimAnswer BackOffice::orderDetail(const std::string& cookieHeader, const std::string& body) {

@@ -31,9 +31,9 @@ class BackOffice {
     SimAnswer homePage(const std::string& cookieHeader, bool logout);
     SimAnswer homeLogin(const std::string& cookieHeader, const std::string& formBody);
     SimAnswer mallInfo(const std::string& cookieHeader);
+    // The list faults of `fault` act on it: endlessTotal, padBytes, statedTotal, pageOrders.
     SimAnswer orderList(const std::string& cookieHeader, const std::string& pageNoText,
-                        const std::string& pageSizeText, bool endlessTotal, std::size_t padBytes,
-                        std::int64_t statedTotal = -1);
+                        const std::string& pageSizeText, const SimFault& fault = {});
     SimAnswer orderDetail(const std::string& cookieHeader, const std::string& body);
     SimAnswer counterPage();
     SimAnswer storefrontPage(const std::map<std::string, std::string>& query);

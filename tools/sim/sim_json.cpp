@@ -69,7 +69,8 @@ std::string notLoggedInAnswer(bool expired) {
 
 std::string orderListAnswer(std::int64_t total, int pageNo, int pageSize,
                             const std::vector<const SimOrder*>& orders,
-                            const std::vector<std::string>& fillerOrderSns, std::size_t padBytes) {
+                            const std::vector<std::string>& fillerOrderSns, std::size_t padBytes,
+                            bool bareFillers) {
     std::string out = std::string(kOkHead) + R"({"total":)" + std::to_string(total) +
                       R"(,"pageNo":)" + std::to_string(pageNo) + R"(,"pageSize":)" +
                       std::to_string(pageSize) + R"(,"list":[)";
@@ -92,7 +93,9 @@ std::string orderListAnswer(std::int64_t total, int pageNo, int pageSize,
         }
         first = false;
         out += R"({"orderSn":)" + quoted(orderSn) +
-               R"(,"groupOrderId":"","goodsId":0,"goodsName":"","customerNum":1,"groupSize":2})";
+               (bareFillers ? "}"
+                            : R"(,"groupOrderId":"","goodsId":0,"goodsName":"","customerNum":1,)"
+                              R"("groupSize":2})");
     }
     out += "]";
     if (padBytes > out.size()) {

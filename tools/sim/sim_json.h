@@ -27,10 +27,12 @@ std::string mallInfoAnswer(const SimShop& shop);
 std::string notLoggedInAnswer(bool expired);
 
 // One list page. `orderSns` are the numbers of the page; `padBytes` pads the answer with a
-// notice member until the body holds at least that many bytes.
+// notice member until the body holds at least that many bytes. `bareFillers` writes each
+// filler as {"orderSn":"..."} alone (a hostile page packing the most numbers into its bytes).
 std::string orderListAnswer(std::int64_t total, int pageNo, int pageSize,
                             const std::vector<const SimOrder*>& orders,
-                            const std::vector<std::string>& fillerOrderSns, std::size_t padBytes);
+                            const std::vector<std::string>& fillerOrderSns, std::size_t padBytes,
+                            bool bareFillers = false);
 
 std::string orderDetailAnswer(const SimOrder& order, std::int64_t mallId);
 

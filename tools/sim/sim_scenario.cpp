@@ -91,6 +91,9 @@ bool applyFaultKey(SimFault& fault, const std::string& key, const std::string& v
         ok = parseFlag(value, fault.endlessTotal);
     } else if (key == "substitute") {
         ok = parseSubstitute(value, fault.substitute);
+    } else if (key == "page_orders") {
+        ok = parseInteger(value, 0, 1000000, number);
+        fault.pageOrders = static_cast<int>(number);
     } else if (key == "stated_total") {
         ok = parseInteger(value, 0, 1LL << 40, number);
         fault.statedTotal = number;

@@ -199,8 +199,7 @@ void SimServer::Impl::addRoutes() {
     http->Get("/chats/ungroupOrders", [this](const httplib::Request& req, httplib::Response& res) {
         serve(SimEndpoint::OrderList, req, res, [&req](BackOffice& office, const SimFault& fault) {
             return office.orderList(req.get_header_value("Cookie"), req.get_param_value("pageNo"),
-                                    req.get_param_value("pageSize"), fault.endlessTotal,
-                                    fault.padBytes, fault.statedTotal);
+                                    req.get_param_value("pageSize"), fault);
         });
     });
     http->Post(

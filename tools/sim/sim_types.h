@@ -96,14 +96,18 @@ struct SimFault {
                                     // orders list made-up order numbers (their details are null)
     std::size_t padBytes = 0;       // list only: pad every page to at least this many bytes
     std::int64_t statedTotal = -1;  // list only, 0 or more: state this "total" instead
-    bool throttle = false;          // robots only: the platform's throttling code (HTTP 200)
-    int times = -1;                 // answers it applies to before it switches itself off;
-                                    // -1: until cleared
+    int pageOrders = 0;     // list only, above 0: a hostile page: every page lists this many
+                            // made-up short numbers ("PAGE-SLOT", whatever page size was
+                            // asked), each as a bare {"orderSn":"..."}, and states an endless
+                            // total
+    bool throttle = false;  // robots only: the platform's throttling code (HTTP 200)
+    int times = -1;         // answers it applies to before it switches itself off;
+                            // -1: until cleared
 
     bool active() const {
-        return times != 0 &&
-               (delayMs > 0 || reset || status != 0 || garbage || truncate || endlessTotal ||
-                padBytes > 0 || statedTotal >= 0 || substitute != SimSubstitute::None || throttle);
+        return times != 0 && (delayMs > 0 || reset || status != 0 || garbage || truncate ||
+                              endlessTotal || padBytes > 0 || statedTotal >= 0 || pageOrders > 0 ||
+                              substitute != SimSubstitute::None || throttle);
     }
 };
 

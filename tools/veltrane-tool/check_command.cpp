@@ -1,6 +1,7 @@
 // veltrane-tool check: one online check of every shop of a data folder; prints the shop list
 // afterwards (as `shops` does). Exits 1, naming each shop on standard error, when a shop got
-// no usable answer or an outcome could not be written.
+// no usable answer or an outcome could not be written. What the check showed (a settings file
+// that cannot be read, when nothing was asked) goes to standard error first.
 #include <string>
 
 #include "monitor_folder.h"
@@ -24,6 +25,7 @@ int runCheckCommand(std::span<const std::string> args, std::ostream& out, std::o
     }
     veltrane::CheckReport report;
     checkShopsOnline(data->context(), {}, &report);
+    data->reportNotices(err);  // a settings file that cannot be read, named
     printShops(data->window(), out);
     for (const std::string& shop : report.supersededShops) {
         err << "kept: " << terminalField(shop)

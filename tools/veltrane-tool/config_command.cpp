@@ -1,14 +1,20 @@
 // veltrane-tool config: the program's settings in DATA_DIR/db/设置.cfg (GBK) from a UTF-8
 // terminal, through the profile code the program itself uses.
 //
-//   config [DATA_DIR]                      every setting: SECTION/KEY TAB value (stored or default)
-//   config [DATA_DIR] SECTION/KEY          its value
+//   config [DATA_DIR]                      every setting: SECTION/KEY TAB value in use
+//   config [DATA_DIR] SECTION/KEY          its value in use
 //   config [DATA_DIR] SECTION/KEY VALUE    stores it (other keys and sections of the file stay)
 //
-// The known settings are those of the settings table (config/setting_table.h), in its order;
-// a value is refused, with the table's words, when the program would refuse it, and when it is
-// not valid UTF-8. A value stored while the program runs shows on its settings page the next
-// time the page is shown.
+// The known settings are those of the settings table (config/setting_table.h), in its order.
+// The value shown is the one the program uses (config/setting_table.h, settingInUse): a stored
+// value the table does not accept is marked after it, `6  (stored "0" is not accepted:
+// 同时更新店铺数必须是1到32之间的整数(个))` in the listing, the words in the parentheses on
+// standard error for a single setting; an address or file the program uses as it stands although
+// the table refuses it is marked `(not usable: ...)`. A value is refused, with the table's words,
+// when the program would refuse it, and when it is not valid UTF-8; a value that is taken is stored
+// in the table's form ("007" as "7"). VALUE may start with "-" ("-1" is refused in the table's
+// words, not taken for an option). A value stored while the program runs shows on its settings page
+// the next time the page is shown.
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +59,21 @@ std::optional<std::string> storableValue(const SettingSpec& setting, const std::
         problem = gbkToUtf8(*refusal);
         return std::nullopt;
     }
-    return gbk;
+    return normalisedSettingValue(setting, gbk);
+}
+
+// What to say of a value in use whose stored text the table refuses: "stored \"0\" is not
+// accepted: WORDS" when the program uses another value, "not usable: WORDS" for an address or
+// file the program uses as it stands; empty otherwise.
+std::string storedNote(const SettingInUse& inUse) {
+    if (!inUse.refusal || !inUse.stored) {
+        return {};
+    }
+    const std::string words = gbkToUtf8(*inUse.refusal);
+    if (!inUse.storedIgnored) {
+        return "not usable: " + words;
+    }
+    return "stored \"" + terminalField(*inUse.stored) + "\" is not accepted: " + words;
 }
 
 int list(const std::string& settingsPath, const SettingSpec* only, std::ostream& out,
@@ -67,12 +87,17 @@ int list(const std::string& settingsPath, const SettingSpec* only, std::ostream&
         if (only != nullptr && only != &setting) {
             continue;
         }
-        const std::string value =
-            gbkToUtf8(settings.value(setting.section, setting.key, setting.defaultValue));
+        const SettingInUse inUse = settingInUse(setting, settings);
+        const std::string value = terminalField(inUse.value);
+        const std::string note = storedNote(inUse);
         if (only != nullptr) {
             out << value << "\n";
+            if (!note.empty()) {
+                err << "veltrane-tool: " << nameOf(setting) << ": " << note << "\n";
+            }
         } else {
-            out << nameOf(setting) << "\t" << value << "\n";
+            out << nameOf(setting) << "\t" << value << (note.empty() ? "" : "  (" + note + ")")
+                << "\n";
         }
     }
     return kExitOk;
@@ -115,12 +140,13 @@ int runConfigCommand(std::span<const std::string> args, std::ostream& out, std::
     if (!takeDataDirOption(rest, folder)) {
         return usageError(err, kUsage);
     }
-    for (const std::string& arg : rest) {
-        if (arg.starts_with("-")) {
+    // The first argument is DATA_DIR unless it names a setting; the argument after a setting's
+    // name is its value, whatever it starts with.
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i].starts_with("-") && (i == 0 || settingNamed(rest[i - 1]) == nullptr)) {
             return usageError(err, kUsage);
         }
     }
-    // The first argument is DATA_DIR unless it names a setting.
     std::size_t next = 0;
     if (!folder && !rest.empty() && settingNamed(rest[0]) == nullptr) {
         folder = rest[next++];

@@ -7,6 +7,7 @@
 #include "config/settings.h"
 #include "config/shop_registry.h"
 #include "config/update_interval.h"
+#include "core/saturating_time.h"
 #include "net/online_check.h"
 #include "orders/order_update.h"
 #include "watch_report.h"
@@ -81,8 +82,9 @@ void WatchLoop::run(std::stop_token stop) {
         progress_.beat();
         if (SteadyClock::now() >= nextUpdate) {
             updateCycle(stop);
-            nextUpdate = SteadyClock::now() +
-                         watchInterval(folder_.window().text(TextControl::kUpdateInterval));
+            nextUpdate =
+                saturatingLater(SteadyClock::now(),
+                                watchInterval(folder_.window().text(TextControl::kUpdateInterval)));
         }
         if (!stop.stop_requested() && SteadyClock::now() >= nextCheck) {
             progress_.beat();
