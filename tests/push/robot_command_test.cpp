@@ -297,7 +297,9 @@ TEST_F(RobotCommandTest, AWrongSecretIsChangedAndEveryWaitingOrderArrivesOnce) {
     ASSERT_TRUE(enqueuePush(paths, newOrders(4, 16), ledger, clock.unixMs()).ok());
     const ToolRun refused = tool({"push"});
     EXPECT_EQ(refused.exitCode, 1);
-    EXPECT_NE(refused.err.find("failed: dingtalk (310000 sign not match)"), std::string::npos)
+    EXPECT_NE(refused.err.find(
+                  gbkToUtf8("failed: dingtalk (签名不对: 请检查密钥 (310000 sign not match))")),
+              std::string::npos)
         << refused.err;
     const std::size_t waiting = DeliveryQueue(paths.queue).load()->messages.size();
     ASSERT_GT(waiting, 0u);

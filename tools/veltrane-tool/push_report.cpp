@@ -81,7 +81,8 @@ bool writeEnqueueFaults(const EnqueueReport& report, std::ostream& err) {
         err << "veltrane-tool: the order journal cannot say what the robots are owed\n";
     } else if (report.unreadableRobots > 0) {
         err << "veltrane-tool: " << report.unreadableRobots
-            << " robots cannot be read: add them again\n";
+            << " robots cannot be used: see `veltrane-tool robot list`, fix them with `robot "
+               "change`\n";
     }
     return !report.ok() || report.unreadableRobots > 0;
 }

@@ -328,11 +328,11 @@ int testCommand(const RobotCommandLine& line, std::ostream& out, std::ostream& e
     if (check.status == RobotCheckStatus::kUnreadable) {
         return fail(err, check.problem);
     }
+    // The platform's own answer when there is one; a failure to reach it is told once, in the
+    // answer's words below (which carry the transfer's own text).
     const RobotReply& reply = check.exchange.reply;
     if (reply.answered) {
         out << "HTTP " << reply.httpStatus << " " << escapeControls(reply.body, false) << "\n";
-    } else {
-        out << escapeControls(reply.failureText, false) << "\n";
     }
     const RobotAnswer& answer = check.exchange.answer;
     out << outcomeWord(answer.outcome)
