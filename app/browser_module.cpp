@@ -10,11 +10,12 @@ namespace {
 
 LoadedBrowserModule load() {
     // Beside the program (a portable copy, the demo), then where an installation puts it
-    // (bin/veltrane, lib/veltrane/), then where this build made it.
+    // (bin/veltrane, lib/<multiarch>/veltrane/), then where this build made it.
     const QString programFolder = QCoreApplication::applicationDirPath();
     const QString name = QLatin1String(kBrowserModuleName);
-    QStringList candidates{programFolder + QLatin1Char('/') + name,
-                           programFolder + QStringLiteral("/../lib/veltrane/") + name};
+    QStringList candidates{
+        programFolder + QLatin1Char('/') + name,
+        programFolder + QStringLiteral("/" VELTRANE_BROWSER_MODULE_INSTALLED) + name};
 #ifdef VELTRANE_BROWSER_MODULE_BUILT
     candidates << QStringLiteral(VELTRANE_BROWSER_MODULE_BUILT);
 #endif

@@ -1,6 +1,7 @@
 // Finds and loads the browser module (libveltrane_browser.so): beside the executable first,
-// then in ../lib/veltrane/ (the installed layout), then where the build put it. Loaded once and
-// kept for the life of the process.
+// then in ../lib/<multiarch>/veltrane/ (the installed layout, lib/x86_64-linux-gnu/veltrane/ on
+// Debian; lib/veltrane/ where the build knows no multiarch name), then where the build put it.
+// Loaded once and kept for the life of the process.
 #pragma once
 
 #include <QString>

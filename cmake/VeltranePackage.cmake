@@ -1,23 +1,35 @@
 # The Debian package (cpack -G DEB, run by scripts/package): what `cmake --install` lays out,
-#   bin/veltrane, bin/veltrane-tool, bin/veltrane-sim
-#   lib/veltrane/libveltrane_browser.so   (found by the program relative to bin/)
+#   bin/veltrane, bin/veltrane-tool
+#   lib/<multiarch>/veltrane/libveltrane_browser.so   (found by the program relative to bin/)
 #   share/applications/veltrane.desktop, share/icons/hicolor/*/apps/veltrane.png
+#   share/man/man1/veltrane.1.gz, share/man/man1/veltrane-tool.1.gz   (docs/CMakeLists.txt)
+#   share/doc/veltrane/copyright, share/doc/veltrane/changelog.gz   (resources/debian/)
 #   lib/systemd/user/veltrane-watch.service   (the watcher's user unit; not enabled)
-# under /usr. Every library the programs use is a system library on the default search path,
+# under /usr. The simulated back office veltrane-sim is not installed: it is the demo's and the
+# tests' stand-in for the marketplace, and a merchant's machine has no use for it.
+# Every library the programs use is a system library on the default search path,
 # so installed files carry no RPATH (CMAKE_SKIP_INSTALL_RPATH in the top CMakeLists.txt);
-# dpkg-shlibdeps (package dpkg-dev) computes the package's dependencies from them.
+# dpkg-shlibdeps (package dpkg-dev) computes the package's dependencies from them. Nothing in
+# the package is on the dynamic linker's path, so CPack writes no maintainer script (it adds an
+# ldconfig call for a shared object under /usr/lib or one folder below it). scripts/package-check
+# runs lintian on the package.
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME veltrane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Veltrane")
-set(CPACK_PACKAGE_CONTACT "Veltrane developers <veltrane@localhost>")
+# The package's Maintainer; resources/debian/changelog names the same address.
+set(VELTRANE_PACKAGE_MAINTAINER "Veltrane developers <veltrane@example.org>"
+    CACHE STRING "Maintainer field of the Debian package")
+set(CPACK_PACKAGE_CONTACT "${VELTRANE_PACKAGE_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Group-buy order monitor for marketplace merchants")
+# Lines of at most 72 columns: Debian reads the extended description as 80-column text.
 string(CONCAT CPACK_PACKAGE_DESCRIPTION
-    "Keeps the back-office login of several shops, polls them for orders that still wait for\n"
-    "their group to fill, lists them, builds their share links and QR codes, and plays a sound\n"
-    "when more orders wait. With veltrane-tool (command-line companion) and veltrane-sim\n"
-    "(simulated back office).")
+    "Keeps the back-office login of several shops, polls them for orders that\n"
+    "still wait for their group to fill, lists them, builds their share links\n"
+    "and QR codes, and plays a sound when more orders wait. With veltrane-tool,\n"
+    "the command-line companion, and its watcher for a machine without a\n"
+    "screen (a systemd user unit, not enabled).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # veltrane_VERSION_amd64.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
