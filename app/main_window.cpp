@@ -51,6 +51,7 @@ QString q(const char16_t* text) {
 
 // The feature summary's lines: five items with an empty line between them.
 constexpr int kFeatureSummaryLines = 9;
+constexpr int kNoticeBarHeight = 22;  // the order list's notice bar
 
 // Makes every line of `edit` fit its height without a scroll bar: the font shrinks (by whole
 // pixels, not below 9 px) until `lines` lines fit.
@@ -288,6 +289,10 @@ void MainWindow::buildOrderPage(QWidget* page) {
     c_.showAllOrders = button(page, u"按钮_订单_显示全部", 839, 5, 264, 24,
                               u"无视软件设置的屏蔽设置,显示出所有未成团订单");
     c_.filterOrders = button(page, u"按钮_订单_筛选", 1104, 5, 136, 24, u"按照筛选条件过滤");
+    c_.orderListNotice = styledLabel(page, u"透明标签_订单列表时间", 8, 32, 1232, kNoticeBarHeight,
+                                     QString(), kCountdownColor, true);
+    c_.orderListNotice->setStyleSheet(QStringLiteral("background-color: #ffe0e0; padding: 0 4px"));
+    c_.orderListNotice->hide();
     c_.orderList = listView(page, u"超级列表框_订单", 8, 32, 1232, 432, orderModel_);
     c_.orderList->setItemDelegate(new CutTextTips(c_.orderList));
     enableTimeLeftSorting(c_.orderList, orderModel_);
@@ -404,7 +409,7 @@ void MainWindow::ensureBrowser() {
     }
     browser_ = place(browser, u"精易Web浏览器1", 4, 30, 1238, 435);
     growth_.add(browser_, WindowGrowth::kWidth | WindowGrowth::kHeight);
-    growth_.apply(size() - minimumSize());
+    applyGrowth();
     browser_->show();
 }
 
@@ -415,6 +420,7 @@ void MainWindow::growWithWindow() {
     growth_.add(c_.featureBox, G::kWidth | G::kDown);
     growth_.add(c_.featureSummary, G::kWidth);
     growth_.add(c_.orderList, G::kWidth | G::kHeight);
+    growth_.add(c_.orderListNotice, G::kWidth);
     growth_.add(c_.addressBar, G::kWidth);
     growth_.add(c_.browse, G::kRight);
     growth_.add(c_.captureShop, G::kRight);
@@ -431,12 +437,35 @@ void MainWindow::fitOuterSize() {
     if (atSmallest) {
         resize(smallest);
     }
+    applyGrowth();
+}
+
+void MainWindow::applyGrowth() {
     growth_.apply(size() - minimumSize());
+    if (!c_.orderListNotice->isHidden()) {
+        c_.orderList->setGeometry(c_.orderList->geometry().adjusted(0, kNoticeBarHeight, 0, 0));
+    }
+}
+
+void MainWindow::showOrderListNotice(const QString& line) {
+    QString tip = tray_->toolTip();
+    if (!trayNotice_.isEmpty() && tip.endsWith(QLatin1Char('\n') + trayNotice_)) {
+        tip.chop(trayNotice_.size() + 1);
+    }
+    trayNotice_ = line;
+    if (!line.isEmpty()) {
+        tip += QLatin1Char('\n') + line;
+    }
+    tray_->setToolTip(tip);
+    c_.orderListNotice->setText(line);
+    c_.orderListNotice->setToolTip(line);  // whole, should the bar cut it
+    c_.orderListNotice->setHidden(line.isEmpty());
+    applyGrowth();
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
-    growth_.apply(size() - minimumSize());
+    applyGrowth();
 }
 
 bool MainWindow::event(QEvent* event) {

@@ -11,7 +11,9 @@
 // Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
 // follows the window manager's frame), which is also its smallest size; it can be enlarged
 // and maximised, and then the two lists, the tab control and the browser grow with it while
-// the other controls keep their places (app/window_growth.h).
+// the other controls keep their places (app/window_growth.h). While the last update could not
+// list every shop, a red bar above the order list (and the tray icon's tip) says how old the
+// listed orders are.
 //
 // The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
@@ -86,6 +88,9 @@ struct MainWindowControls {
     QPushButton* showAllOrders;  // 按钮_订单_显示全部
     QPushButton* filterOrders;   // 按钮_订单_筛选
     QTreeView* orderList;        // 超级列表框_订单
+    // 透明标签_订单列表时间: a red bar above the order list while the last update could not
+    // list every shop (how old the orders are, which shops failed); hidden otherwise
+    QLabel* orderListNotice;
     // page 2 软件设置 (app/settings_page.h), and four of its controls
     SettingsPage* settingsPage;
     QLineEdit* updateInterval;  // 编辑框_更新间隔
@@ -129,6 +134,11 @@ class MainWindow : public QWidget {
     void restoreFromTray();
     // Brings the window back on the page 待团订单 (a click on a new-order notification).
     void showOrdersPage();
+    // The order page's notice (TextControl::kOrderListNotice): shown in the bar above the
+    // order list, which moves down to make room for it, and as the last line of the tray
+    // icon's tip; an empty line hides the bar and takes the line off the tip.
+    void showOrderListNotice(const QString& line);
+    QString orderListNotice() const { return trayNotice_; }
     // The result line of an online check (app/check_result.h), in the warning colour when
     // `warn`.
     void showCheckResult(const QString& line, bool warn);
@@ -178,6 +188,8 @@ class MainWindow : public QWidget {
     void fitOuterSize();
     // Which controls grow or move when the window is larger than its smallest size.
     void growWithWindow();
+    // Places them for the present size, the order list below the notice bar while it shows.
+    void applyGrowth();
     void onContactLink();
     // Asks with the timed box, owned by this window; gives the box's result.
     int ask(const char16_t* text, const char16_t* title, int style);
@@ -192,6 +204,7 @@ class MainWindow : public QWidget {
     QPointer<QWidget> browser_;
     WindowGrowth growth_;
     QString contactLink_;
+    QString trayNotice_;  // the order list's notice at the end of the tray icon's tip
     std::function<void(const QString&)> openLink_;
     std::function<QWidget*(QWidget*)> browserFactory_;
     int confirmationTimeoutMs_;

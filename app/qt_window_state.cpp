@@ -7,14 +7,19 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QThread>
 #include <QTimer>
 #include <QTreeView>
 
 #include <algorithm>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "app/click_label.h"
+#include "app/column_growth.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 
@@ -91,6 +96,42 @@ void selectRow(QTreeView* view, int row) {
         current.isValid() ? current.column() : std::max(0, view->header()->logicalIndexAt(0));
     selection->setCurrentIndex(model->index(row, column),
                                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+}
+
+// Where the order list's view stands: the order at its top and both scroll positions.
+struct ViewPosition {
+    std::string topOrder;  // empty: no row in sight
+    int down = 0;
+    int across = 0;
+};
+
+ViewPosition viewPositionOf(const QTreeView* list, const OrderTableModel& model) {
+    ViewPosition position{
+        {}, list->verticalScrollBar()->value(), list->horizontalScrollBar()->value()};
+    const int top = model.storeRow(list->indexAt(QPoint(0, 0)).row());
+    if (top >= 0) {
+        position.topOrder = model.rows()[static_cast<std::size_t>(top)].orderNumber;
+    }
+    return position;
+}
+
+// Brings the view back to `position` over new rows: the same order at the top while the list
+// still holds it, else the same scroll position.
+void restoreViewPosition(QTreeView* list, const OrderTableModel& model,
+                         const ViewPosition& position) {
+    const std::vector<OrderRow>& rows = model.rows();
+    const auto top = position.topOrder.empty()
+                         ? rows.end()
+                         : std::find_if(rows.begin(), rows.end(), [&](const OrderRow& row) {
+                               return row.orderNumber == position.topOrder;
+                           });
+    if (top != rows.end()) {
+        const int row = model.viewRow(static_cast<int>(top - rows.begin()));
+        list->scrollTo(model.index(row, 0), QAbstractItemView::PositionAtTop);
+    } else {
+        list->verticalScrollBar()->setValue(position.down);
+    }
+    list->horizontalScrollBar()->setValue(position.across);
 }
 
 }  // namespace
@@ -262,23 +303,48 @@ void QtWindowState::refreshShops() {
 void QtWindowState::refreshOrders() {
     std::vector<OrderRow> rows;
     int current;
+    bool otherRows;
     {
         std::lock_guard lock(orderSync_);
         rows = data_.orderRows();
         current = data_.currentOrderRow();
+        otherRows = shownOrderGeneration_ != orderGeneration_;
         shownOrderGeneration_ = orderGeneration_;
     }
     OrderTableModel& model = window_.orderModel();
+    QTreeView* list = window_.controls().orderList;
+    const std::optional<ViewPosition> position =
+        otherRows ? std::optional(viewPositionOf(list, model)) : std::nullopt;
     model.update(std::move(rows));
-    selectRow(window_.controls().orderList, model.viewRow(current));  // -1 stays -1
+    selectRow(list, model.viewRow(current));  // -1 stays -1
+    if (position) {
+        refreshOrderColumns();  // other texts may be cut now
+        restoreViewPosition(list, model, *position);
+    }
+}
+
+std::vector<int> QtWindowState::baseOrderColumnWidths() const {
+    std::vector<int> widths = data_.orderColumnWidths();
+    if (widths.empty()) {
+        for (const ColumnSpec& column : veltrane::kOrderColumns) {
+            widths.push_back(column.width);
+        }
+    }
+    return widths;
 }
 
 void QtWindowState::refreshOrderColumns() {
-    const std::vector<int> widths = data_.orderColumnWidths();
     QTreeView* list = window_.controls().orderList;
+    const std::vector<int> base = baseOrderColumnWidths();
+    const std::vector<int> widths =
+        grownColumnWidths(base, neededColumnWidths(*list), list->viewport()->width());
+    const bool wasRefreshing = std::exchange(refreshing_, true);
     for (std::size_t i = 0; i < widths.size(); ++i) {
-        list->setColumnWidth(static_cast<int>(i), widths[i]);
+        if (list->columnWidth(static_cast<int>(i)) != widths[i]) {
+            list->setColumnWidth(static_cast<int>(i), widths[i]);
+        }
     }
+    refreshing_ = wasRefreshing;
 }
 
 void QtWindowState::refreshGoods() {
@@ -309,6 +375,10 @@ void QtWindowState::refreshTexts() {
             }
         } else if (QLabel* label = labelFor(c, control)) {
             label->setText(text);
+        } else if (control == TextControl::kOrderListNotice) {
+            if (text != window_.orderListNotice()) {
+                window_.showOrderListNotice(text);
+            }
         } else if (control == TextControl::kUpdateProblems) {
             // Shown on hovering the shop list and the countdown line, never in the user's
             // way; shop names as they are, never as markup.
@@ -367,17 +437,18 @@ void QtWindowState::connectUserChanges() {
                     current.isValid() ? window_.orderModel().storeRow(current.row()) : -1);
             }
         });
-    QObject::connect(c.orderList->header(), &QHeaderView::sectionResized, context_, [this] {
-        if (refreshing_) {
-            return;
-        }
-        const QTreeView* list = window_.controls().orderList;
-        std::vector<int> widths;
-        for (int i = 0; i < list->header()->count(); ++i) {
-            widths.push_back(list->columnWidth(i));
-        }
-        data_.setOrderColumnWidths(std::move(widths));
-    });
+    // A drag sets the width of its column; the others keep theirs, not what they grew to.
+    QObject::connect(
+        c.orderList->header(), &QHeaderView::sectionResized, context_,
+        [this](int column, int, int width) {
+            std::vector<int> widths = baseOrderColumnWidths();
+            if (refreshing_ || column < 0 || static_cast<std::size_t>(column) >= widths.size()) {
+                return;
+            }
+            widths[static_cast<std::size_t>(column)] = width;
+            data_.setOrderColumnWidths(std::move(widths));
+        });
+    onViewportWidthChange(c.orderList, [this] { refresh(kOrderColumns); });
     QObject::connect(c.shopList->selectionModel(), &QItemSelectionModel::currentRowChanged,
                      context_, [this](const QModelIndex& current) {
                          if (!refreshing_) {

@@ -6,8 +6,12 @@
 // worker never waits for the GUI thread and a burst of writes costs one refresh. What the
 // user changes in the window (check marks, current rows, edit texts, the check box, the
 // combo entry, the page, the order list's column widths) is written back to the data at once.
+// The order list's column widths in the data are those the user dragged; the list shows them
+// grown into the width a larger window gives (app/column_growth.h), never saved as dragged.
 // Order rows changed in place (updateOrderRows) keep the view's current row, selection and
-// scroll position.
+// scroll position. New order rows (setOrderRows: a reload, a narrowing) keep the order at the
+// top of the view there while they still hold it (else the scroll position), and the
+// current row the data gives.
 #pragma once
 
 #include <QObject>
@@ -102,7 +106,10 @@ class QtWindowState final : public WindowState {
     void refresh(Part part);
     void refreshShops();
     void refreshOrders();
+    // The order list's columns at the widths the user left them, grown into the width the
+    // list has beyond them (app/column_growth.h).
     void refreshOrderColumns();
+    std::vector<int> baseOrderColumnWidths() const;
     void refreshGoods();
     void refreshTexts();
     void refreshButtons();

@@ -335,9 +335,13 @@ QString DayBarsChart::tipAt(int index) const {
         return {};
     }
     const LeaveFigures& day = shown_.rows[static_cast<std::size_t>(index)];
-    QStringList lines{toQt(day.key), u"新出现 %1 单"_s.arg(day.seen),
+    QStringList lines{toQt(day.key),
+                      u"期初等待 %1 单"_s.arg(day.waitingAtStart),
+                      u"期内出现 %1 单"_s.arg(day.seen),
                       u"按时离开 %1 单"_s.arg(day.leftInTime),
-                      u"超时未成团 %1 单"_s.arg(day.ranOut)};
+                      u"超时未成团 %1 单"_s.arg(day.ranOut),
+                      u"无法判断 %1 单"_s.arg(day.unknown),
+                      u"期末等待 %1 单"_s.arg(day.waitingAtEnd)};
     if (day.ranOutShare) {
         lines << u"超时占比 %1%"_s.arg(*day.ranOutShare * 100, 0, 'f', 1);
     }

@@ -55,7 +55,8 @@ DaySeries daysOf(const FigureQuery& period, const std::vector<LeaveFigures>& row
         while (row != rows.end() && row->key < text) {
             ++row;
         }
-        LeaveFigures figures{text, {}, 0, 0, 0, std::nullopt, std::nullopt};
+        LeaveFigures figures;
+        figures.key = text;
         if (row != rows.end() && row->key == text) {
             figures = *row;
         }

@@ -8,9 +8,10 @@
 //   waiting  the orders waiting after each update: over the last 24 hours for 今天, over the
 //            last 7 days for the longer periods; x is the update's Unix time
 //   days     every day of the period, in order, with the orders that left in time and those
-//            that ran out that day (0 for a day without any)
-//   table    per shop and goods: seen, left in time, ran out, the share that ran out and the
-//            median hours to leave (journal/journal_figures.h)
+//            that ran out that day (0 for a day without any) and the day's whole row
+//   table    per shop and goods: waiting at the period's start, seen, left in time, ran out,
+//            left unknown, waiting at its end, the share that ran out and the median hours to
+//            leave (journal/journal_figures.h)
 //   shops    the shop names of the period's rows (for every shop only), by name
 // An absent journal (never written yet) or one that cannot be read gives a failure and
 // nothing else; the journal is never created, changed or moved by a read.

@@ -2,21 +2,52 @@
 
 #include "app/qt_text.h"
 
+#include <cstdint>
+#include <optional>
+
 namespace veltrane {
 namespace {
 
 using namespace Qt::StringLiterals;
 
-enum Column { kShop, kGoods, kSeen, kLeftInTime, kRanOut, kShare, kMedian };
+enum Column {
+    kShop,
+    kGoods,
+    kWaitingAtStart,
+    kSeen,
+    kLeftInTime,
+    kRanOut,
+    kUnknown,
+    kWaitingAtEnd,
+    kShare,
+    kMedian
+};
+
+// The count of a count column; nothing for another column.
+std::optional<std::int64_t> countOf(const LeaveFigures& row, int column) {
+    switch (column) {
+        case kWaitingAtStart:
+            return row.waitingAtStart;
+        case kSeen:
+            return row.seen;
+        case kLeftInTime:
+            return row.leftInTime;
+        case kRanOut:
+            return row.ranOut;
+        case kUnknown:
+            return row.unknown;
+        case kWaitingAtEnd:
+            return row.waitingAtEnd;
+        default:
+            return std::nullopt;
+    }
+}
 
 QVariant sortValue(const LeaveFigures& row, int column) {
+    if (const std::optional<std::int64_t> count = countOf(row, column)) {
+        return static_cast<qlonglong>(*count);
+    }
     switch (column) {
-        case kSeen:
-            return static_cast<qlonglong>(row.seen);
-        case kLeftInTime:
-            return static_cast<qlonglong>(row.leftInTime);
-        case kRanOut:
-            return static_cast<qlonglong>(row.ranOut);
         case kShare:
             return row.ranOutShare.value_or(-1.0);
         case kMedian:
@@ -43,17 +74,14 @@ int StatsTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QString StatsTableModel::cellText(const LeaveFigures& row, int column) {
+    if (const std::optional<std::int64_t> count = countOf(row, column)) {
+        return QString::number(*count);
+    }
     switch (column) {
         case kShop:
             return toQt(row.shop);
         case kGoods:
-            return toQt(row.key);
-        case kSeen:
-            return QString::number(row.seen);
-        case kLeftInTime:
-            return QString::number(row.leftInTime);
-        case kRanOut:
-            return QString::number(row.ranOut);
+            return row.key.empty() ? u"未知商品"_s : toQt(row.key);
         case kShare:
             return row.ranOutShare ? QString::number(*row.ranOutShare * 100, 'f', 1) + u'%'
                                    : QString();
@@ -66,13 +94,9 @@ QString StatsTableModel::cellText(const LeaveFigures& row, int column) {
 }
 
 QStringList StatsTableModel::columnTitles() {
-    return {u"店铺"_s,
-            u"商品"_s,
-            u"出现"_s,
-            u"按时离开"_s,
-            u"超时未成团"_s,
-            u"超时占比"_s,
-            u"离开用时中位数(小时)"_s};
+    return {
+        u"店铺"_s,       u"商品"_s,     u"期初等待"_s, u"期内出现"_s, u"按时离开"_s,
+        u"超时未成团"_s, u"无法判断"_s, u"期末等待"_s, u"超时占比"_s, u"离开用时中位数(小时)"_s};
 }
 
 QVariant StatsTableModel::data(const QModelIndex& index, int role) const {
@@ -87,8 +111,8 @@ QVariant StatsTableModel::data(const QModelIndex& index, int role) const {
         case Qt::UserRole:
             return sortValue(row, index.column());
         case Qt::TextAlignmentRole:
-            return index.column() >= kSeen ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                           : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+            return index.column() >= kWaitingAtStart ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                                     : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
         default:
             return {};
     }
@@ -99,8 +123,8 @@ QVariant StatsTableModel::headerData(int section, Qt::Orientation orientation, i
         return {};
     }
     if (role == Qt::TextAlignmentRole) {
-        return section >= kSeen ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
-                                : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
+        return section >= kWaitingAtStart ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                          : QVariant(Qt::AlignLeft | Qt::AlignVCenter);
     }
     return role == Qt::DisplayRole ? QVariant(columnTitles().at(section)) : QVariant();
 }

@@ -110,6 +110,7 @@ const char* initialControlText(TextControl control) {
         case TextControl::kAddressBar:
         case TextControl::kOrderFilter:
         case TextControl::kUpdateProblems:
+        case TextControl::kOrderListNotice:
             return "";
     }
     return "";

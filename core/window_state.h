@@ -107,8 +107,11 @@ enum class TextControl {
     kAddressBar,       // 编辑框_地址栏: the browser page's address bar
     kOrderFilter,     // 编辑框_订单_过滤: as typed; applied on Enter or 按钮_订单_筛选
     kUpdateProblems,  // the shop list's tip: which shops the last update could not fetch, and why
+    // The order page's bar (and the tray icon's tip): how old the listed orders are when the
+    // last update could not list every shop; empty when it could
+    kOrderListNotice,
 };
-inline constexpr int kTextControlCount = 9;
+inline constexpr int kTextControlCount = 10;
 
 // The text a control shows when the window is created (the form's initial text). The
 // address bar's initial text depends on the back-office address and is empty here.

@@ -41,8 +41,12 @@ void FigureTally::Counts::add(const Counts& other) {
 }
 
 FigureTally::FigureTally(std::unordered_map<std::int64_t, std::string> shopNames,
-                         std::unordered_map<std::int64_t, std::string> goodsTexts)
-    : shopNames_(std::move(shopNames)), goodsTexts_(std::move(goodsTexts)) {
+                         std::unordered_map<std::int64_t, std::string> goodsTexts,
+                         std::int64_t firstDay, std::int64_t endDay)
+    : shopNames_(std::move(shopNames)),
+      goodsTexts_(std::move(goodsTexts)),
+      firstDay_(firstDay),
+      endDay_(endDay) {
     std::int64_t mostGoods = 0;
     for (const auto& [id, text] : goodsTexts_) {
         mostGoods = std::max(mostGoods, id);
@@ -56,6 +60,10 @@ std::size_t FigureTally::item(std::int64_t day, Pass pass, std::int64_t shop, st
         day_ = day;
         pass_ = pass;
     }
+    return itemOf(shop, goods);
+}
+
+std::size_t FigureTally::itemOf(std::int64_t shop, std::int64_t goods) {
     // Goods are nearly always one shop's: found by their id, else by (shop, goods).
     const bool indexed = goods >= 0 && static_cast<std::uint64_t>(goods) < itemOfGoods_.size();
     if (indexed) {
@@ -89,18 +97,26 @@ FigureTally::Counts& FigureTally::dayCounts(std::size_t index) {
     return dayCounts_[index];
 }
 
-void FigureTally::addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods,
-                          std::int64_t count) {
-    const std::size_t index = item(day, Pass::kSeen, shop, goods);
-    Counts counts;
-    counts.seen = count;
+void FigureTally::count(std::int64_t day, Pass pass, std::int64_t shop, std::int64_t goods,
+                        const Counts& counts) {
+    if (day >= endDay_) {
+        items_[itemOf(shop, goods)].waitingAfterPeriod -= counts.balance();
+        return;
+    }
+    const std::size_t index = item(day, pass, shop, goods);
     dayCounts(index).add(counts);
     items_[index].period.counts.add(counts);
 }
 
+void FigureTally::addSeen(std::int64_t day, std::int64_t shop, std::int64_t goods,
+                          std::int64_t count) {
+    Counts counts;
+    counts.seen = count;
+    this->count(day, Pass::kSeen, shop, goods, counts);
+}
+
 void FigureTally::addLeft(std::int64_t day, std::int64_t shop, std::int64_t goods,
                           OrderOutcome outcome, std::int64_t count) {
-    const std::size_t index = item(day, Pass::kLeft, shop, goods);
     Counts counts;
     if (outcome == OrderOutcome::kLeftInTime) {
         counts.leftInTime = count;
@@ -109,12 +125,19 @@ void FigureTally::addLeft(std::int64_t day, std::int64_t shop, std::int64_t good
     } else {
         counts.unknown = count;
     }
-    dayCounts(index).add(counts);
-    items_[index].period.counts.add(counts);
+    this->count(day, Pass::kLeft, shop, goods, counts);
+}
+
+void FigureTally::addWaitingNow(std::int64_t shop, std::int64_t goods, std::int64_t count) {
+    closeDay();
+    items_[itemOf(shop, goods)].waitingAfterPeriod += count;
 }
 
 void FigureTally::addWait(std::int64_t day, std::int64_t shop, std::int64_t goods,
                           std::int64_t seconds) {
+    if (day >= endDay_) {
+        return;
+    }
     const std::size_t index = item(day, Pass::kWaits, shop, goods);
     items_[index].period.waits.push_back(seconds);
     dayWaits_.emplace_back(items_[index].shopSlot, seconds);
@@ -140,13 +163,17 @@ void FigureTally::closeDay() {
     day_.reset();
 }
 
-LeaveFigures FigureTally::rowOf(std::string key, std::string shop, Group& group) const {
+LeaveFigures FigureTally::rowOf(std::string key, std::string shop, std::int64_t waitingAtStart,
+                                Group& group) const {
     LeaveFigures row;
     row.key = std::move(key);
     row.shop = std::move(shop);
+    row.waitingAtStart = waitingAtStart;
     row.seen = group.counts.seen;
     row.leftInTime = group.counts.leftInTime;
     row.ranOut = group.counts.ranOut;
+    row.unknown = group.counts.unknown;
+    row.waitingAtEnd = waitingAtStart + group.counts.balance();
     if (row.leftInTime + row.ranOut > 0) {
         row.ranOutShare =
             static_cast<double>(row.ranOut) / static_cast<double>(row.leftInTime + row.ranOut);
@@ -168,21 +195,42 @@ std::vector<std::size_t> FigureTally::shopSlotsByName() const {
     return slots;
 }
 
+// Every day of the period, each starting with what the day before ended with: a row for
+// all shops and one per shop, where a count is not zero.
+void FigureTally::addDayRows(PeriodFigures& figures, const std::vector<std::size_t>& slotsByName) {
+    std::int64_t all = 0;
+    std::vector<std::int64_t> shops(shops_.size());
+    for (const Item& item : items_) {
+        all += item.waitingAtStart();
+        shops[item.shopSlot] += item.waitingAtStart();
+    }
+    for (std::int64_t day = firstDay_; day < endDay_; ++day) {
+        const auto found = days_.find(day);
+        Group none;
+        Group& total = found == days_.end() ? none : found->second.all;
+        if (total.counts.any() || all != 0) {
+            figures.byDay.push_back(rowOf(dayText(day), "", all, total));
+        }
+        all += total.counts.balance();
+        for (const std::size_t slot : slotsByName) {
+            Group noneOfShop;
+            Group& shop = found != days_.end() && slot < found->second.shops.size()
+                              ? found->second.shops[slot]
+                              : noneOfShop;
+            if (shop.counts.any() || shops[slot] != 0) {
+                figures.byDayAndShop.push_back(rowOf(
+                    dayText(day), utf8ToGbk(nameIn(shopNames_, shops_[slot])), shops[slot], shop));
+            }
+            shops[slot] += shop.counts.balance();
+        }
+    }
+}
+
 PeriodFigures FigureTally::figures() {
     closeDay();
     const std::vector<std::size_t> slotsByName = shopSlotsByName();
     PeriodFigures figures;
-    for (auto& [day, tally] : days_) {
-        if (tally.all.counts.any()) {
-            figures.byDay.push_back(rowOf(dayText(day), "", tally.all));
-        }
-        for (const std::size_t slot : slotsByName) {
-            if (slot < tally.shops.size() && tally.shops[slot].counts.any()) {
-                figures.byDayAndShop.push_back(rowOf(
-                    dayText(day), utf8ToGbk(nameIn(shopNames_, shops_[slot])), tally.shops[slot]));
-            }
-        }
-    }
+    addDayRows(figures, slotsByName);
     std::vector<std::size_t> order(items_.size());
     for (std::size_t index = 0; index < order.size(); ++index) {
         order[index] = index;
@@ -196,10 +244,12 @@ PeriodFigures FigureTally::figures() {
               [&](std::size_t a, std::size_t b) { return sortKey(a) < sortKey(b); });
     for (const std::size_t index : order) {
         Item& item = items_[index];
-        if (item.period.counts.any()) {
+        const std::int64_t waitingAtStart = item.waitingAtStart();
+        if (item.period.counts.any() || waitingAtStart != 0 ||
+            waitingAtStart + item.period.counts.balance() != 0) {
             figures.byGoodsAndShop.push_back(rowOf(utf8ToGbk(nameIn(goodsTexts_, item.goods)),
                                                    utf8ToGbk(nameIn(shopNames_, item.shop)),
-                                                   item.period));
+                                                   waitingAtStart, item.period));
         }
     }
     return figures;

@@ -1,5 +1,8 @@
 #include "journal/journal_figures.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "journal/figure_tally.h"
 #include "journal/sqlite_connection.h"
 #include "text/charset.h"
@@ -19,11 +22,12 @@ constexpr const char* kWaitingShop =
     "  (SELECT COALESCE(MIN(id), 0) FROM updates WHERE time >= ?1) "
     "AND u.time >= ?1 AND u.time < ?2 ORDER BY u.time, u.id";
 constexpr const char* kShopId = "SELECT id FROM shops WHERE name = ?1";
+constexpr const char* kLastListed = "SELECT last_listed FROM shops WHERE name = ?1";
 constexpr const char* kShopNames = "SELECT id, name FROM shops";
 constexpr const char* kGoodsTexts = "SELECT id, text FROM goods";
-// Each reads one covering index over the period's days (?1 first, ?2 after the last), in its
-// order, so that SQL counts without sorting and the days come in order: every shop, or the
-// shop ?3.
+// Each reads one covering index over the days (?1 first, ?2 after the last: for the orders
+// seen and left, every day from the period's first on), in its order, so that SQL counts
+// without sorting and the days come in order: every shop, or the shop ?3.
 constexpr const char* kSeenInPeriod =
     "SELECT seen_day, shop_id, COALESCE(goods_id, 0), count(*) FROM orders "
     "WHERE seen_day >= ?1 AND seen_day < ?2 "
@@ -40,6 +44,13 @@ constexpr const char* kLeftInPeriodOfShop =
     "SELECT left_day, shop_id, COALESCE(goods_id, 0), outcome, count(*) FROM orders "
     "WHERE left_day >= ?1 AND left_day < ?2 AND shop_id = ?3 "
     "GROUP BY left_day, shop_id, goods_id, outcome ORDER BY left_day, shop_id, goods_id, outcome";
+// The orders waiting now (the waiting orders' partial index, then each order's goods).
+constexpr const char* kWaitingNow =
+    "SELECT shop_id, COALESCE(goods_id, 0), count(*) FROM orders WHERE left_at IS NULL "
+    "GROUP BY shop_id, goods_id";
+constexpr const char* kWaitingNowOfShop =
+    "SELECT shop_id, COALESCE(goods_id, 0), count(*) FROM orders "
+    "WHERE left_at IS NULL AND shop_id = ?1 GROUP BY shop_id, goods_id";
 constexpr const char* kWaitsInPeriod =
     "SELECT left_day, shop_id, COALESCE(goods_id, 0), wait FROM orders "
     "WHERE left_day >= ?1 AND left_day < ?2 AND outcome = 1 AND wait IS NOT NULL "
@@ -76,12 +87,14 @@ JournalResult<std::unordered_map<std::int64_t, std::string>> namesOf(SqlDatabase
     return names;
 }
 
-// Every row of `sql` over the period into `count`, called with the statement on its row.
+// Every row of `sql` over the days [period's first, endDay) into `count`, called with the
+// statement on its row.
 template <class Count>
 JournalStatus countRows(SqlDatabase& db, const char* everyShop, const char* oneShop,
-                        const FigureQuery& query, std::optional<std::int64_t> shop, Count count) {
+                        const FigureQuery& query, std::int64_t endDay,
+                        std::optional<std::int64_t> shop, Count count) {
     SqlStatement& select = db.cached(shop ? oneShop : everyShop);
-    select.bind(1, chinaDay(query.from)).bind(2, chinaDay(query.to - 1) + 1);
+    select.bind(1, chinaDay(query.from)).bind(2, endDay);
     if (shop) {
         select.bind(3, *shop);
     }
@@ -139,30 +152,64 @@ JournalResult<PeriodFigures> periodFigures(Journal& journal, const FigureQuery& 
     if (!shops || !goods) {
         return shops ? goods.failure() : shops.failure();
     }
-    FigureTally tally(std::move(shops.value()), std::move(goods.value()));
-    JournalStatus failure = countRows(
-        db, kSeenInPeriod, kSeenInPeriodOfShop, query, shop.value(), [&](const SqlStatement& row) {
-            tally.addSeen(row.integer(0), row.integer(1), row.integer(2), row.integer(3));
-        });
+    const std::int64_t endDay = chinaDay(query.to - 1) + 1;
+    constexpr std::int64_t kEveryDay = std::numeric_limits<std::int64_t>::max();
+    FigureTally tally(std::move(shops.value()), std::move(goods.value()), chinaDay(query.from),
+                      endDay);
+    JournalStatus failure =
+        countRows(db, kSeenInPeriod, kSeenInPeriodOfShop, query, kEveryDay, shop.value(),
+                  [&](const SqlStatement& row) {
+                      tally.addSeen(row.integer(0), row.integer(1), row.integer(2), row.integer(3));
+                  });
     if (!failure) {
         failure =
-            countRows(db, kLeftInPeriod, kLeftInPeriodOfShop, query, shop.value(),
+            countRows(db, kLeftInPeriod, kLeftInPeriodOfShop, query, kEveryDay, shop.value(),
                       [&](const SqlStatement& row) {
                           tally.addLeft(row.integer(0), row.integer(1), row.integer(2),
                                         static_cast<OrderOutcome>(row.integer(3)), row.integer(4));
                       });
     }
     if (!failure) {
-        failure = countRows(db, kWaitsInPeriod, kWaitsInPeriodOfShop, query, shop.value(),
+        failure = countRows(db, kWaitsInPeriod, kWaitsInPeriodOfShop, query, endDay, shop.value(),
                             [&](const SqlStatement& row) {
                                 tally.addWait(row.integer(0), row.integer(1), row.integer(2),
                                               row.integer(3));
                             });
     }
+    if (!failure) {
+        SqlStatement& select = db.cached(shop.value() ? kWaitingNowOfShop : kWaitingNow);
+        if (shop.value()) {
+            select.bind(1, *shop.value());
+        }
+        while (select.step()) {
+            tally.addWaitingNow(select.integer(0), select.integer(1), select.integer(2));
+        }
+        failure = journalStatusOf(select.finish());
+    }
     if (failure) {
         return *failure;
     }
     return tally.figures();
+}
+
+JournalResult<std::optional<std::int64_t>> oldestListing(Journal& journal,
+                                                         const std::vector<std::string>& shops) {
+    SqlDatabase& db = journal.database();
+    std::optional<std::int64_t> oldest;
+    for (const std::string& shop : shops) {
+        SqlStatement& select = db.cached(kLastListed);
+        select.bind(1, gbkToUtf8(shop));
+        const bool listed = select.step() && !select.isNull(0);
+        const std::int64_t time = listed ? select.integer(0) : 0;
+        if (SqlStatus error = select.finish()) {
+            return journalFailureOf(*error);
+        }
+        if (!listed) {
+            return std::optional<std::int64_t>();
+        }
+        oldest = std::min(oldest.value_or(time), time);
+    }
+    return oldest;
 }
 
 }  // namespace veltrane

@@ -6,18 +6,32 @@
 //                     how the shop's listing went (one shop).
 //   periodFigures     for the orders of the days [from, to) touches (whole days of China
 //                     time), three tables at once: per day (every shop added up, shop ""), per
-//                     day and shop, per goods and shop. Each row:
-//                       seen                  orders first seen then
-//                       left_in_time/ran_out  orders that left then, by outcome
+//                     day and shop, per goods and shop (over the whole period). Each row tells
+//                     one story that adds up:
+//                       waiting_at_start + seen
+//                         = left_in_time + ran_out + unknown + waiting_at_end
+//                       waiting_at_start      orders waiting when the day (the period) began:
+//                                             seen before it, not yet left
+//                       seen                  orders first seen in it
+//                       left_in_time/ran_out/unknown
+//                                             orders that left in it, by outcome (unknown:
+//                                             last seen before the deadline, found gone after
+//                                             it, or no deadline known)
+//                       waiting_at_end        orders waiting when it ended: the next day's
+//                                             waiting_at_start
 //                       ran_out_share         ran_out / (left_in_time + ran_out); none
 //                                             when neither
 //                       median_hours_to_leave the median of (left − order time) over the
 //                                             orders that left in time, in hours (the mean of
 //                                             the two middle ones for an even count); none
 //                                             when there were none
-//                     Days are days of China time (journal_days.h), written "2026-12-14". Rows by
-//                     day then shop name, or by shop name then goods text (names in the order of
-//                     their UTF-8 bytes).
+//                     "Waiting" is what the journal knows: an order stays waiting until an
+//                     update finds it gone. A day (or goods) row is there when any of its
+//                     counts is not zero. Days are days of China time (journal_days.h), written
+//                     "2026-12-14". Rows by day then shop name, or by shop name then goods text
+//                     (names in the order of their UTF-8 bytes); goods "" is goods never read.
+//   oldestListing     when the least recently listed of some shops (a failed update's) was
+//                     last listed whole: the time its stored orders are from.
 //
 // A shop filter names a shop (GBK); an unknown shop gives no rows.
 #pragma once
@@ -58,9 +72,12 @@ JournalResult<std::vector<WaitingPoint>> waitingOverTime(Journal& journal,
 struct LeaveFigures {
     std::string key;   // "2026-12-14", or the goods text (GBK; empty: goods unknown)
     std::string shop;  // GBK; empty when shops are added up
+    std::int64_t waitingAtStart = 0;
     std::int64_t seen = 0;
     std::int64_t leftInTime = 0;
     std::int64_t ranOut = 0;
+    std::int64_t unknown = 0;
+    std::int64_t waitingAtEnd = 0;
     std::optional<double> ranOutShare;
     std::optional<double> medianHoursToLeave;
 
@@ -76,5 +93,10 @@ struct PeriodFigures {
 };
 
 JournalResult<PeriodFigures> periodFigures(Journal& journal, const FigureQuery& query);
+
+// The oldest time (Unix seconds) at which one of `shops` (GBK names) was last listed whole;
+// nothing when one of them never was, or the journal does not know it.
+JournalResult<std::optional<std::int64_t>> oldestListing(Journal& journal,
+                                                         const std::vector<std::string>& shops);
 
 }  // namespace veltrane

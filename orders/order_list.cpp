@@ -14,6 +14,8 @@
 #include "config/shop_registry.h"
 #include "core/decimal_value.h"
 #include "core/message_codes.h"
+#include "journal/journal_figures.h"
+#include "journal/journal_file.h"
 #include "net/usage_counter.h"
 #include "orders/new_order_sound.h"
 #include "orders/order_store_file.h"
@@ -167,25 +169,38 @@ void showOrderCount(AppContext& context, const std::unordered_map<std::string, i
     showOrderNavigation(context, static_cast<std::size_t>(count));
 }
 
+// The numbers of the ticked orders: those ticked on screen, and the hidden listed orders that
+// were ticked when they last showed.
+std::unordered_set<std::string> checkedOrderNumbers(const WindowState& window) {
+    std::unordered_set<std::string> marks;
+    for (const OrderRow& row : window.listedOrderRows()) {
+        if (row.checked) {
+            marks.insert(row.orderNumber);
+        }
+    }
+    for (const OrderRow& row : window.orderRows()) {
+        if (row.checked) {
+            marks.insert(row.orderNumber);
+        } else {
+            marks.erase(row.orderNumber);
+        }
+    }
+    return marks;
+}
+
 // narrowOrderList with the reload lock held, over the listed orders `listed` (which become the
 // window's listed orders), their time left under `limits`.
 void showNarrowedRows(AppContext& context, std::vector<OrderRow> listed,
                       const GroupTimeLimits& limits) {
     WindowState& window = context.window;
-    const std::vector<OrderRow> shown = window.orderRows();
     const std::optional<OrderRow> current = window.orderRow(window.currentOrderRow());
-    std::unordered_map<std::string, bool> marks;
-    for (const OrderRow& row : shown) {
-        marks.insert_or_assign(row.orderNumber, row.checked);
-    }
+    const std::unordered_set<std::string> marks = checkedOrderNumbers(window);
     const OrderFilter filter = window.orderFilter();
     const std::int64_t now = context.clock.unixTime();
     std::vector<OrderRow> narrowed;
     int currentRow = -1;
     for (OrderRow& row : listed) {
-        if (const auto mark = marks.find(row.orderNumber); mark != marks.end()) {
-            row.checked = mark->second;
-        }
+        row.checked = !marks.empty() && marks.contains(row.orderNumber);
         if (!orderRowPasses(row, filter)) {
             continue;
         }
@@ -253,6 +268,50 @@ bool orderRowPasses(const OrderRow& row, const OrderFilter& filter) {
            contains(row.address, filter.text);
 }
 
+std::string orderListNotice(const UpdateReport& report, std::optional<std::int64_t> listedAt,
+                            std::int64_t now) {
+    if (report.failedShops.empty() && !report.writeFailed) {
+        return {};
+    }
+    UpdateReport failures = report;
+    failures.journalProblem.reset();  // the list is whole all the same
+    const std::string summary = updateFailureSummary(failures);
+    if (!listedAt || report.writeFailed) {
+        return "列表未能更新, " + summary;
+    }
+    const DateTime when = unixTimeToDateTime(*listedAt);
+    const DateTime today = unixTimeToDateTime(now);
+    std::string time = when.day == today.day && when.month == today.month && when.year == today.year
+                           ? std::string()
+                           : std::to_string(when.month) + "月" + std::to_string(when.day) + "日 ";
+    const auto twoDigits = [](int value) {
+        return std::string(value < 10 ? "0" : "") + std::to_string(value);
+    };
+    time += twoDigits(when.hour) + ":" + twoDigits(when.minute);
+    return "列表为 " + time + " 的订单, " + summary;
+}
+
+void showOrderListNotice(AppContext& context, const UpdateReport& report) {
+    std::optional<std::int64_t> listedAt;
+    if (!report.failedShops.empty() && !report.writeFailed) {
+        std::vector<std::string> shops;
+        for (const ShopFailure& failure : report.failedShops) {
+            shops.push_back(failure.shopName);
+        }
+        JournalOptions reader;
+        reader.create = false;
+        JournalResult<OpenedJournal> opened =
+            Journal::open(orderJournalPath(context.paths()), reader);
+        if (opened) {
+            const JournalResult<std::optional<std::int64_t>> oldest =
+                oldestListing(*opened->journal, shops);
+            listedAt = oldest ? oldest.value() : std::nullopt;
+        }
+    }
+    context.window.setText(TextControl::kOrderListNotice,
+                           orderListNotice(report, listedAt, context.clock.unixTime()));
+}
+
 void reloadOrderList(AppContext& context) {
     if (!context.paths().ready()) {
         return;  // before the start-up has laid out the data folder
@@ -267,10 +326,6 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
     refreshUsageCounter(context, settings.addresses);
     std::lock_guard reload(context.locks.orderListReload);
     WindowState& window = context.window;
-    window.setOrderRows({});
-    window.setListedOrderRows({});
-    window.setGoodsItems({});
-
     ListedOrders listed;
     std::int32_t total = 0;
     {
@@ -285,6 +340,9 @@ void reloadOrderList(AppContext& context, const SettingsSnapshot& settings) {
         if (!opened || !store.forEachRecord([&listing](const store_format::RecordView& record) {
                 listing.add(record);
             })) {
+            window.setOrderRows({});
+            window.setListedOrderRows({});
+            window.setGoodsItems({});
             context.messages.showTimedMessage(
                 TimedMessage{"数据库打开失败,无法从数据库更新待成团订单!"});
             return;

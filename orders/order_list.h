@@ -8,6 +8,8 @@
 // list (check marks, current row, links, QR codes) acts on the shown rows.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +17,7 @@
 #include "core/app_context.h"
 #include "core/window_state.h"
 #include "orders/order_record.h"
+#include "orders/update_report.h"
 
 namespace veltrane {
 
@@ -38,13 +41,27 @@ inline constexpr std::string_view kAllGoodsItem = "全部商品";
 // is one; case-sensitive, whole GBK characters).
 bool orderRowPasses(const OrderRow& row, const OrderFilter& filter);
 
+// The order page's notice after an update (TextControl::kOrderListNotice): empty when every
+// shop was listed and the store written; otherwise how old the listed orders are, by the time
+// `listedAt` (China time) the failed shops were last listed whole, and what failed:
+// "列表为 10:32 的订单, 上次更新 2 个店铺失败: 店A(网络), 店B(登录)", the date before the time when
+// it is not the day of `now` ("12月14日 10:32"); "列表未能更新, 上次更新 …" when no such time is
+// known (a failed shop never listed whole, the journal unreadable) or the store was not written.
+std::string orderListNotice(const UpdateReport& report, std::optional<std::int64_t> listedAt,
+                            std::int64_t now);
+// Sets that notice after an update, the time read from the order journal.
+void showOrderListNotice(AppContext& context, const UpdateReport& report);
+
 // Rebuilds the listed orders, goods combo, counters and label from the store, then shows the
 // listed orders that pass the window's filter (narrowOrderList); refreshes the usage counter
 // first and the shop list at the end. Each row is marked new when the last order update found
 // its number new (WindowState::newOrderNumbers). A record is not listed when the text of
 // 编辑框_设置_更新特征 occurs in its receiver block, unless the feature is empty or showAllOnce is
 // set (which the reload clears). The combo keeps the chosen goods while the store still holds
-// it; otherwise the filter drops it and the combo shows kAllGoodsItem. Reloads never interleave
+// it; otherwise the filter drops it and the combo shows kAllGoodsItem. The list is rebuilt and
+// then narrowed as narrowOrderList does, so check marks and the current row stay with their
+// orders (by order number) through every reload, an update's included; an order no longer
+// stored goes with its mark. Reloads never interleave
 // (locks.orderListReload) and wait for a running store span. A store that cannot be opened
 // leaves both lists and the combo empty, shows a notice and changes nothing else. Does
 // nothing while the context's paths are not set. The settings it uses (the counter page, the
@@ -61,8 +78,9 @@ void takeOrderFilterText(WindowState& window);
 
 // Shows the listed orders that pass the window's filter, numbered from 1, each with its time
 // left at the clock's time; a check mark and the current row go with their order (hidden
-// rows keep their marks for when they show again); 导航_待团订单 says how many of the stored
-// orders show: "待团订单[shown/stored]". Waits for a running reload (locks.orderListReload).
+// rows keep their marks for when they show again, also through a reload); 导航_待团订单 says how
+// many of the stored orders show: "待团订单[shown/stored]". Waits for a running reload
+// (locks.orderListReload).
 void narrowOrderList(AppContext& context);
 
 // Runs reloadOrderList on an owned worker thread (user actions on the GUI thread, which must

@@ -92,6 +92,7 @@ void showDecision(AppContext& context, const UpdateResult& result) {
     }
     reloadOrderList(context, settings);
     context.window.setText(TextControl::kUpdateProblems, updateFailureSummary(result.report));
+    showOrderListNotice(context, result.report);
 }
 
 std::optional<UpdateResult> runClaimedUpdate(AppContext& context, const UpdateRun& run) {

@@ -309,6 +309,32 @@ TEST_F(MainWindowTest, TrayIconAndTip) {
     EXPECT_TRUE(icon.availableSizes().contains(QSize(128, 125)));
 }
 
+TEST_F(MainWindowTest, TheOrderListsNoticeShowsAboveTheListAndInTheTrayTipUntilCleared) {
+    auto* list = control<QTreeView>(u"超级列表框_订单"_s);
+    auto* bar = control<QLabel>(u"透明标签_订单列表时间"_s);
+    const QRect placed = list->geometry();
+    const QString tip = window.trayIcon().toolTip();
+    EXPECT_TRUE(bar->isHidden());
+
+    const QString line = u"列表为 10:32 的订单, 上次更新 1 个店铺失败: 店A(网络)"_s;
+    window.showOrderListNotice(line);
+    EXPECT_FALSE(bar->isHidden());
+    EXPECT_EQ(bar->text(), line);
+    EXPECT_EQ(window.trayIcon().toolTip(), tip + u"\n"_s + line);
+    EXPECT_EQ(list->geometry(), placed.adjusted(0, bar->height(), 0, 0)) << "the list makes room";
+    EXPECT_LE(bar->geometry().bottom(), list->geometry().top());
+    // A larger window keeps the room.
+    window.resize(window.size() + QSize(200, 100));
+    ASSERT_TRUE(waitUntil([&] { return list->width() == placed.width() + 200; }));
+    EXPECT_EQ(list->y(), placed.y() + bar->height());
+    EXPECT_EQ(bar->width(), list->width());
+
+    window.showOrderListNotice(QString());
+    EXPECT_TRUE(bar->isHidden());
+    EXPECT_EQ(window.trayIcon().toolTip(), tip);
+    EXPECT_EQ(list->y(), placed.y());
+}
+
 TEST_F(MainWindowTest, CloseUnansweredKeepsTheWindowOpen) {
     bool confirmed = false;
     QObject::connect(&window, &MainWindow::closeConfirmed, [&] { confirmed = true; });

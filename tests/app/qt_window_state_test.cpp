@@ -363,6 +363,45 @@ TEST_F(QtWindowStateTest, TheMinutesCountAndSortingLeaveCurrentRowSelectionCheck
     EXPECT_EQ(list->horizontalScrollBar()->value(), before.across);
 }
 
+// The order number of the row at the top of the view.
+std::string topOrder(QTreeView* view, OrderTableModel& model) {
+    const int row = model.storeRow(view->indexAt(QPoint(0, 0)).row());
+    return row < 0 ? std::string() : model.rows()[static_cast<std::size_t>(row)].orderNumber;
+}
+
+TEST_F(QtWindowStateTest, NewRowsKeepTheTopOrderInSightAndTheCurrentOrderCurrent) {
+    QTreeView* list = c().orderList;
+    window.navigateTo(Page::kOrders);
+    std::vector<OrderRow> rows = manyTimedOrders();
+    for (OrderRow& row : rows) {
+        row.orderNumber = "n" + row.number;
+    }
+    state.setOrderRows(rows);
+    settle();
+    list->scrollTo(window.orderModel().index(49, 0), QAbstractItemView::PositionAtTop);
+    list->setCurrentIndex(window.orderModel().index(55, 2));
+    ASSERT_EQ(topOrder(list, window.orderModel()), "n50");
+
+    // A reload from a worker: five orders above the view have left, two arrived in front.
+    rows.erase(rows.begin() + 10, rows.begin() + 15);
+    rows.insert(rows.begin(), {OrderRow{.orderNumber = "a"}, OrderRow{.orderNumber = "b"}});
+    std::thread worker([&] {
+        state.setOrderRows(rows);
+        state.setCurrentOrderRow(52);  // n56 as the reload finds it
+    });
+    worker.join();
+    ASSERT_TRUE(waitUntil([&] { return window.orderModel().rowCount() == 197; }, 30000));
+    EXPECT_EQ(topOrder(list, window.orderModel()), "n50");
+    EXPECT_EQ(window.orderModel().storeRow(list->currentIndex().row()), 52);
+    EXPECT_EQ(state.currentOrderRow(), 52);
+
+    // The order at the top has left as well: the view stays where it was.
+    const int down = list->verticalScrollBar()->value();
+    rows.erase(rows.begin() + 46);
+    state.setOrderRows(rows);
+    EXPECT_EQ(list->verticalScrollBar()->value(), down);
+}
+
 TEST_F(QtWindowStateTest, ColumnWidthsGoBothWaysBetweenTheListAndTheState) {
     QTreeView* list = c().orderList;
     EXPECT_TRUE(state.orderColumnWidths().empty()) << "none set yet";

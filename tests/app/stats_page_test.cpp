@@ -176,11 +176,12 @@ TEST_F(StatsPageTest, TheChartsAndTheTableShowTheJournalOfTheLastSevenDays) {
     EXPECT_EQ(barValues(c().days->ranOut()), (QList<qreal>{0, 0, 0, 0, 0, 0, 2}));
     EXPECT_EQ(c().days->chart()->title(), u"每日离开的订单 · 7天 · 全部店铺"_s);
 
-    EXPECT_EQ(tableRows(),
-              (QList<QStringList>{
-                  {u"店A"_s, u"101[苹果]"_s, u"2"_s, u"1"_s, u"0"_s, u"0.0%"_s, u"2.50"_s},
-                  {u"店A"_s, u"=1+1[梨]"_s, u"1"_s, u"0"_s, u"1"_s, u"100.0%"_s, u""_s},
-                  {u"店B"_s, u"101[苹果]"_s, u"1"_s, u"0"_s, u"1"_s, u"100.0%"_s, u""_s}}));
+    EXPECT_EQ(tableRows(), (QList<QStringList>{{u"店A"_s, u"101[苹果]"_s, u"0"_s, u"2"_s, u"1"_s,
+                                                u"0"_s, u"0"_s, u"1"_s, u"0.0%"_s, u"2.50"_s},
+                                               {u"店A"_s, u"=1+1[梨]"_s, u"0"_s, u"1"_s, u"0"_s,
+                                                u"1"_s, u"0"_s, u"0"_s, u"100.0%"_s, u""_s},
+                                               {u"店B"_s, u"101[苹果]"_s, u"0"_s, u"1"_s, u"0"_s,
+                                                u"1"_s, u"0"_s, u"0"_s, u"100.0%"_s, u""_s}}));
     QStringList shops;
     for (int i = 0; i < c().shop->count(); ++i) {
         shops << c().shop->itemText(i);
@@ -202,16 +203,19 @@ TEST_F(StatsPageTest, ThePeriodAndTheShopChooseWhatIsDrawn) {
         QList<qreal> ranOut;
         QList<QStringList> table;
     } cases[] = {
-        // Today: the last 24 hours of waiting orders, the bars of 12-15 alone.
+        // Today: the last 24 hours of waiting orders, the bars of 12-15 alone; the table
+        // starts with the orders yesterday left waiting.
         {0,
          u"全部店铺"_s,
          {{1797188400, 2}, {1797267600, 1}},
          {u"12-15"_s},
          {0},
          {2},
-         {{u"店A"_s, u"101[苹果]"_s, u"1"_s, u"0"_s, u"0"_s, u""_s, u""_s},
-          {u"店A"_s, u"=1+1[梨]"_s, u"0"_s, u"0"_s, u"1"_s, u"100.0%"_s, u""_s},
-          {u"店B"_s, u"101[苹果]"_s, u"0"_s, u"0"_s, u"1"_s, u"100.0%"_s, u""_s}}},
+         {{u"店A"_s, u"101[苹果]"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"0"_s, u"1"_s, u""_s, u""_s},
+          {u"店A"_s, u"=1+1[梨]"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"100.0%"_s,
+           u""_s},
+          {u"店B"_s, u"101[苹果]"_s, u"1"_s, u"0"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"100.0%"_s,
+           u""_s}}},
         // One shop: its own count, its carried-over order included.
         {1,
          u"店B"_s,
@@ -219,7 +223,8 @@ TEST_F(StatsPageTest, ThePeriodAndTheShopChooseWhatIsDrawn) {
          {u"12-09"_s, u"12-10"_s, u"12-11"_s, u"12-12"_s, u"12-13"_s, u"12-14"_s, u"12-15"_s},
          {0, 0, 0, 0, 0, 0, 0},
          {0, 0, 0, 0, 0, 0, 1},
-         {{u"店B"_s, u"101[苹果]"_s, u"1"_s, u"0"_s, u"1"_s, u"100.0%"_s, u""_s}}},
+         {{u"店B"_s, u"101[苹果]"_s, u"0"_s, u"1"_s, u"0"_s, u"1"_s, u"0"_s, u"0"_s, u"100.0%"_s,
+           u""_s}}},
     };
     for (const auto& expected : cases) {
         SCOPED_TRACE(expected.shop.toStdString() + " " + std::to_string(expected.period));
@@ -242,6 +247,9 @@ TEST_F(StatsPageTest, ThePeriodAndTheShopChooseWhatIsDrawn) {
 
 TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
     ASSERT_TRUE(showPage(journalPath));
+    const QString kDay15Tip =
+        u"2026-12-15\n期初等待 2 单\n期内出现 1 单\n按时离开 0 单\n超时未成团 2 单\n无法判断 0 单\n"
+        u"期末等待 1 单\n超时占比 100.0%"_s;
     const struct {
         std::function<void()> hover;
         QString tip;
@@ -252,11 +260,12 @@ TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
         {[&] { emit c().waiting->line()->hovered(QPointF(at(3.2), 2), true); },
          u"12-14 03:00\n等待成团 2 单\n1 个店铺更新失败"_s},
         {[&] { emit c().days->bars()->hovered(true, 5, c().days->leftInTime()); },
-         u"2026-12-14\n新出现 3 单\n按时离开 1 单\n超时未成团 0 单\n超时占比 0.0%"_s},
-        {[&] { emit c().days->bars()->hovered(true, 6, c().days->ranOut()); },
-         u"2026-12-15\n新出现 1 单\n按时离开 0 单\n超时未成团 2 单\n超时占比 100.0%"_s},
+         u"2026-12-14\n期初等待 0 单\n期内出现 3 单\n按时离开 1 单\n超时未成团 0 单\n"
+         u"无法判断 0 单\n期末等待 2 单\n超时占比 0.0%"_s},
+        {[&] { emit c().days->bars()->hovered(true, 6, c().days->ranOut()); }, kDay15Tip},
         {[&] { emit c().days->bars()->hovered(true, 0, c().days->ranOut()); },
-         u"2026-12-09\n新出现 0 单\n按时离开 0 单\n超时未成团 0 单"_s},
+         u"2026-12-09\n期初等待 0 单\n期内出现 0 单\n按时离开 0 单\n超时未成团 0 单\n"
+         u"无法判断 0 单\n期末等待 0 单"_s},
     };
     for (const auto& expected : cases) {
         expected.hover();
@@ -277,10 +286,7 @@ TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
         QAbstractSeries* series;
         QString tip;
     } resting[] = {
-        {c().days,
-         {6, 1},
-         c().days->bars(),
-         u"2026-12-15\n新出现 1 单\n按时离开 0 单\n超时未成团 2 单\n超时占比 100.0%"_s},
+        {c().days, {6, 1}, c().days->bars(), kDay15Tip},
         {c().waiting,
          {static_cast<qreal>(at(3)), 2},
          c().waiting->line(),
@@ -340,23 +346,34 @@ std::string fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
+TEST(StatsTableModel, GoodsNeverReadShowAsUnknownGoods) {
+    LeaveFigures row;
+    row.shop = "店A";
+    row.waitingAtStart = 2;
+    row.waitingAtEnd = 2;
+    EXPECT_EQ(StatsTableModel::cellText(row, 1), u"未知商品"_s);
+    row.key = "101[苹果]";
+    EXPECT_EQ(StatsTableModel::cellText(row, 1), u"101[苹果]"_s);
+}
+
 TEST_F(StatsPageTest, TheTableIsExportedAsCsvInTheOrderShown) {
     ASSERT_TRUE(showPage(journalPath));
     const QString file = folder.filePath(u"统计.csv"_s);
     ASSERT_TRUE(page.exportCsv(file));
     // UTF-8 with its byte-order mark; a goods text that would be a formula gets a leading '.
-    EXPECT_EQ(fileBytes(file),
-              utf8(u8"\uFEFF\"店铺\",\"商品\",\"出现\",\"按时离开\",\"超时未成团\",\"超时占比\","
-                   u8"\"离开用时中位数(小时)\"\r\n"
-                   u8"\"店A\",\"101[苹果]\",\"2\",\"1\",\"0\",\"0.0%\",\"2.50\"\r\n"
-                   u8"\"店A\",\"'=1+1[梨]\",\"1\",\"0\",\"1\",\"100.0%\",\"\"\r\n"
-                   u8"\"店B\",\"101[苹果]\",\"1\",\"0\",\"1\",\"100.0%\",\"\"\r\n"));
+    EXPECT_EQ(
+        fileBytes(file),
+        utf8(u8"\uFEFF\"店铺\",\"商品\",\"期初等待\",\"期内出现\",\"按时离开\",\"超时未成团\","
+             u8"\"无法判断\",\"期末等待\",\"超时占比\",\"离开用时中位数(小时)\"\r\n"
+             u8"\"店A\",\"101[苹果]\",\"0\",\"2\",\"1\",\"0\",\"0\",\"1\",\"0.0%\",\"2.50\"\r\n"
+             u8"\"店A\",\"'=1+1[梨]\",\"0\",\"1\",\"0\",\"1\",\"0\",\"0\",\"100.0%\",\"\"\r\n"
+             u8"\"店B\",\"101[苹果]\",\"0\",\"1\",\"0\",\"1\",\"0\",\"0\",\"100.0%\",\"\"\r\n"));
 
     // Sorted by the share that ran out, most first: the CSV follows the view.
-    c().table->sortByColumn(5, Qt::DescendingOrder);
+    c().table->sortByColumn(8, Qt::DescendingOrder);
     ASSERT_TRUE(page.exportCsv(file));
     const std::string sorted = fileBytes(file);
-    EXPECT_LT(sorted.find(utf8(u8"\"店B\"")), sorted.find(utf8(u8"\"101[苹果]\",\"2\"")));
+    EXPECT_LT(sorted.find(utf8(u8"\"店B\"")), sorted.find(utf8(u8"\"101[苹果]\",\"0\",\"2\"")));
 
     // A file that cannot be written is said so, and nothing is left behind.
     const QString nowhere = folder.filePath(u"没有的文件夹/统计.csv"_s);

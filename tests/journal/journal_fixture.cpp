@@ -18,8 +18,9 @@ void printOptional(const std::optional<double>& value, std::ostream* out) {
 }  // namespace
 
 void PrintTo(const LeaveFigures& row, std::ostream* out) {
-    *out << "{" << row.key << ", " << row.shop << ", seen " << row.seen << ", in time "
-         << row.leftInTime << ", ran out " << row.ranOut << ", share ";
+    *out << "{" << row.key << ", " << row.shop << ", waiting " << row.waitingAtStart << ", seen "
+         << row.seen << ", in time " << row.leftInTime << ", ran out " << row.ranOut << ", unknown "
+         << row.unknown << ", waiting " << row.waitingAtEnd << ", share ";
     printOptional(row.ranOutShare, out);
     *out << ", median ";
     printOptional(row.medianHoursToLeave, out);

@@ -86,6 +86,40 @@ TEST(OrderTimeText, WritesTheDateWithoutZerosAndShortensTheTimeOfDay) {
     }
 }
 
+TEST(OrderListNotice, SaysHowOldTheListIsAndWhatFailedUntilAnUpdateListsEveryShop) {
+    constexpr std::int64_t kNow = 1717992000;  // 2024-06-10 12:00:00 China time
+    UpdateReport twoShops;
+    twoShops.failedShops = {{"店A", ShopFailureKind::kNetwork, "reset"},
+                            {"店B", ShopFailureKind::kLogin, "43001"}};
+    UpdateReport withJournal = twoShops;
+    withJournal.journalProblem = "订单历史被占用";
+    UpdateReport notWritten;
+    notWritten.writeFailed = true;
+    UpdateReport onlyJournal;
+    onlyJournal.journalProblem = "订单历史被占用";
+    const struct {
+        const char* what;
+        UpdateReport report;
+        std::optional<std::int64_t> listedAt;
+        const char* notice;
+    } cases[] = {
+        {"every shop listed", {}, kNow - 60, ""},
+        {"the journal's problem alone", onlyJournal, kNow - 60, ""},
+        {"listed today", twoShops, kNow - 3 * 3600 + 5 * 60 + 9,
+         "列表为 09:05 的订单, 上次更新 2 个店铺失败: 店A(网络), 店B(登录)"},
+        {"listed the day before", twoShops, kNow - 24 * 3600 + 3600,
+         "列表为 6月9日 13:00 的订单, 上次更新 2 个店铺失败: 店A(网络), 店B(登录)"},
+        {"never listed whole", twoShops, std::nullopt,
+         "列表未能更新, 上次更新 2 个店铺失败: 店A(网络), 店B(登录)"},
+        {"journal problem left out", withJournal, kNow - 60,
+         "列表为 11:59 的订单, 上次更新 2 个店铺失败: 店A(网络), 店B(登录)"},
+        {"store not written", notWritten, kNow - 60, "列表未能更新, 上次更新失败: 数据写入失败"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(orderListNotice(c.report, c.listedAt, kNow), c.notice) << c.what;
+    }
+}
+
 TEST_F(OrderListTest, EmptyStoreGivesEmptyListComboAndZeroCounters) {
     addShopSection("甲店", "1");
     showShops();
@@ -230,6 +264,34 @@ TEST_F(OrderListTest, CheckMarksAndTheCurrentRowGoWithTheirOrdersThroughTheNarro
     EXPECT_EQ(shownGroups(), "11+ 12 13+ 14+* 15");
     filterBy(0, "上海");  // the current order is hidden: no current row
     EXPECT_EQ(shownGroups(), "12 13+");
+}
+
+TEST_F(OrderListTest, CheckMarksAndTheCurrentRowGoWithTheirOrdersThroughAReload) {
+    storeFiveOrders();
+    reloadOrderList(context());
+    window().setOrderChecked(0, true);  // 11, leaves the store
+    window().setOrderChecked(1, true);  // 12, hidden by the filter below
+    window().setOrderChecked(3, true);  // 14
+    filterBy(0, "市");
+    window().setOrderChecked(2, true);  // 13, ticked while 12 is hidden
+    filterBy(0, "北京");
+    ASSERT_EQ(shownGroups(), "11+ 14+");
+
+    // An update: 11 has left, 16 arrived in front.
+    writeStore({makeRecord("甲店", "1[A]", "北京市", "1571990017", "16"),
+                makeRecord("甲店", "2[B]", "上海市", "1571990017", "12"),
+                makeRecord("甲店", "1[A]", "上海市", "1571990017", "13"),
+                makeRecord("甲店", "2[B]", "北京市", "1571990017", "14"),
+                makeRecord("甲店", "1[A]", "广州市", "1571990017", "15")});
+    reloadOrderList(context());
+    EXPECT_EQ(shownGroups(), "16 14+");
+    filterBy(0, "");
+    EXPECT_EQ(shownGroups(), "16 12+ 13+ 14+ 15");
+    window().setCurrentOrderRow(4);  // 15
+    reloadOrderList(context());
+    EXPECT_EQ(shownGroups(), "16 12+ 13+ 14+ 15*");
+    EXPECT_EQ(window().checkedOrderRows().size(), 3u);
+    EXPECT_EQ(window().text(TextControl::kOrderNavigation), "待团订单[5/5]");
 }
 
 TEST_F(OrderListTest, AReloadKeepsTheFilterWhileTheStoreHoldsTheChosenGoods) {

@@ -1,6 +1,8 @@
 // The order update cycle against the simulated back office.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 #include <algorithm>
 #include <chrono>
 #include <csignal>
@@ -167,7 +169,12 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
     registerShop("甲店");
     registerShop("乙店");
     writeProfileValue(paths().settingsPath, "综合配置", "同时更新店铺数", "2");
+    // Listed whole at 10:32:50 China time of today; the failures come half an hour later.
+    const std::int64_t today = (std::time(nullptr) + 8 * 3600) / 86400 * 86400 - 8 * 3600;
+    fakes().clock.setUnixTime(today + 10 * 3600 + 32 * 60 + 50);
     ASSERT_TRUE(runOrderUpdate(context()));
+    EXPECT_EQ(window().text(TextControl::kOrderListNotice), "");
+    fakes().clock.setUnixTime(today + 11 * 3600);
     ASSERT_EQ(storedOrders().size(), 39u);
     const std::string store = fileBytes(paths().orderStorePath);
     const std::string registry = fileBytes(paths().shopRegistryPath);
@@ -212,9 +219,15 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
             EXPECT_EQ(report.failedShops[1].shopName, "乙店");
             EXPECT_EQ(report.failedShops[0].kind, c.kind);
             EXPECT_FALSE(report.writeFailed);
-            EXPECT_EQ(window().text(TextControl::kUpdateProblems),
-                      std::string("上次更新 2 个店铺失败: 甲店(") + c.kindText + "), 乙店(" +
-                          c.kindText + ")");
+            const std::string failures = std::string("上次更新 2 个店铺失败: 甲店(") + c.kindText +
+                                         "), 乙店(" + c.kindText + ")";
+            EXPECT_EQ(window().text(TextControl::kUpdateProblems), failures);
+            // The order page says how old its orders are: a failed detail still lists the
+            // shop whole.
+            EXPECT_EQ(window().text(TextControl::kOrderListNotice),
+                      std::string("列表为 ") +
+                          (endpoint == SimEndpoint::OrderList ? "10:32" : "11:00") + " 的订单, " +
+                          failures);
             EXPECT_EQ(fakes().sound.playCount(), 0);  // carried-over orders are not new
         }
     }
@@ -223,6 +236,7 @@ TEST_F(OrderUpdateTest, EveryFailureKeepsStoreAndRegistryAsTheyWere) {
     ASSERT_TRUE(runOrderUpdate(context(), {}, &report));
     EXPECT_TRUE(report.ok());
     EXPECT_EQ(window().text(TextControl::kUpdateProblems), "");
+    EXPECT_EQ(window().text(TextControl::kOrderListNotice), "");
     EXPECT_TRUE(fileBytes(paths().orderStorePath) == store);
     EXPECT_TRUE(window().newOrderNumbers().empty()) << "no order was lost on the way";
 }

@@ -16,8 +16,11 @@ import sys
 
 
 def names(key):
-    return [key, "shop", "seen", "left_in_time", "ran_out", "ran_out_share",
-            "median_hours_to_leave"]
+    return [key, "shop", "waiting_at_start", "seen", "left_in_time", "ran_out", "unknown",
+            "waiting_at_end", "ran_out_share", "median_hours_to_leave"]
+
+
+COUNTS = ("waiting_at_start", "seen", "left_in_time", "ran_out", "unknown", "waiting_at_end")
 
 
 def expected_rows(path):
@@ -52,7 +55,7 @@ def check_json(data, key, want):
         for name, value, expected in zip(names(key), got, row):
             if name in (key, "shop"):
                 ok = value == expected
-            elif name in ("seen", "left_in_time", "ran_out"):
+            elif name in COUNTS:
                 ok = type(value) is int and value == int(expected)
             elif expected == "":
                 ok = value is None

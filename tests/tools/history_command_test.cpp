@@ -98,15 +98,15 @@ class HistoryCommandTest : public ::testing::Test {
     // The rows, UTF-8, tab-separated; csv writes a leading ' before a field that starts with =.
     std::string byDay(bool csv) const {
         const std::string b = csv ? "'=" : "=";
-        return days_.yesterdayText + "\t" + b + u8text("店B") + "\t1\t0\t0\t\t\n" +
-               days_.yesterdayText + "\t" + u8text("店A") + "\t2\t2\t0\t0.000\t2.75\n" +
-               days_.todayText + "\t" + b + u8text("店B") + "\t0\t0\t1\t1.000\t\n";
+        return days_.yesterdayText + "\t" + b + u8text("店B") + "\t0\t1\t0\t0\t0\t1\t\t\n" +
+               days_.yesterdayText + "\t" + u8text("店A") + "\t0\t2\t2\t0\t0\t0\t0.000\t2.75\n" +
+               days_.todayText + "\t" + b + u8text("店B") + "\t1\t0\t0\t1\t0\t0\t1.000\t\n";
     }
     std::string byGoods(bool csv) const {
         const std::string b = csv ? "'=" : "=";
-        return u8text("101[苹果]") + "\t" + b + u8text("店B") + "\t1\t0\t1\t1.000\t\n" +
-               u8text("101[苹果]\t店A") + "\t1\t1\t0\t0.000\t2.50\n" +
-               u8text("202[梨, \"特价\"]\t店A") + "\t1\t1\t0\t0.000\t3.00\n";
+        return u8text("101[苹果]") + "\t" + b + u8text("店B") + "\t0\t1\t0\t1\t0\t0\t1.000\t\n" +
+               u8text("101[苹果]\t店A") + "\t0\t1\t1\t0\t0\t0\t0.000\t2.50\n" +
+               u8text("202[梨, \"特价\"]\t店A") + "\t0\t1\t1\t0\t0\t0\t0.000\t3.00\n";
     }
 
     fs::path folder_;
@@ -116,20 +116,21 @@ class HistoryCommandTest : public ::testing::Test {
 TEST_F(HistoryCommandTest, PrintsARowPerDayOrGoodsAndShop) {
     writeJournal();
     const std::string header =
-        "seen\tleft_in_time\tran_out\tran_out_share\tmedian_hours_to_leave\n";
+        "waiting_at_start\tseen\tleft_in_time\tran_out\tunknown\twaiting_at_end\t"
+        "ran_out_share\tmedian_hours_to_leave\n";
     ToolRun run = history({"--days", "2"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "day\tshop\t" + header + byDay(false));
     run = history({"--days", "2", "--by", "goods"});
     EXPECT_EQ(run.out, "goods\tshop\t" + header + byGoods(false));
-    // Today alone; one shop.
+    // Today alone, starting with what yesterday left waiting; one shop.
     run = history({"--days", "1"});
     EXPECT_EQ(run.out, "day\tshop\t" + header + days_.todayText + "\t=" + u8text("店B") +
-                           "\t0\t0\t1\t1.000\t\n");
+                           "\t1\t0\t0\t1\t0\t0\t1.000\t\n");
     run = history({"--days", "2", "--shop", u8text("店A"), "--by", "goods", "--format", "tsv"});
     EXPECT_EQ(run.out, "goods\tshop\t" + header + u8text("101[苹果]\t店A") +
-                           "\t1\t1\t0\t0.000\t2.50\n" + u8text("202[梨, \"特价\"]\t店A") +
-                           "\t1\t1\t0\t0.000\t3.00\n");
+                           "\t0\t1\t1\t0\t0\t0\t0.000\t2.50\n" + u8text("202[梨, \"特价\"]\t店A") +
+                           "\t0\t1\t1\t0\t0\t0\t0.000\t3.00\n");
     EXPECT_EQ(history({"--days", "2", "--shop", u8text("没有")}).out, "day\tshop\t" + header);
 }
 
@@ -177,8 +178,9 @@ TEST_F(HistoryCommandTest, RefusesWrongCommandLinesAndReportsJournalsItCannotRea
     ToolRun run = history({"--format", "csv"});
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_EQ(run.out,
-              "\xEF\xBB\xBF\"day\",\"shop\",\"seen\",\"left_in_time\",\"ran_out\","
-              "\"ran_out_share\",\"median_hours_to_leave\"\r\n");
+              "\xEF\xBB\xBF\"day\",\"shop\",\"waiting_at_start\",\"seen\",\"left_in_time\","
+              "\"ran_out\",\"unknown\",\"waiting_at_end\",\"ran_out_share\","
+              "\"median_hours_to_leave\"\r\n");
     EXPECT_FALSE(run.err.empty());
     EXPECT_FALSE(fs::exists(gbkToPath(journalPath()))) << "reading creates nothing";
 

@@ -1,14 +1,17 @@
 // veltrane-tool history: the figures of the order journal (db/订单历史.sqlite) over the last N
 // days of China time (default 7, today included), a row per day and shop (--by day, the
-// default) or per goods and shop (--by goods): the orders seen, those that left in time and
-// those that ran out, the share that ran out (3 decimals) and the median hours to leave (2
-// decimals); both are empty (json: null) when there is nothing to count. --shop NAME keeps one
-// shop's rows.
+// default) or per goods and shop over the whole period (--by goods), each adding up as
+// waiting_at_start + seen = left_in_time + ran_out + unknown + waiting_at_end: the orders
+// waiting when the day (period) began, those first seen in it, those that left in time, ran
+// out or left unknown how, and those waiting when it ended; then the share that ran out (3
+// decimals) and the median hours to leave (2 decimals), both empty (json: null) when there is
+// nothing to count. Goods never read are an empty goods. --shop NAME keeps one shop's rows.
 //   tsv (default): a header line of the column names, tab-separated lines below it (tabs and
 //                  line breaks of a name turned into spaces)
 //   csv:           as `orders` writes it (byte-order mark, every field quoted, CRLF)
-//   json:          one object per line with the keys day (or goods), shop, seen, left_in_time,
-//                  ran_out, ran_out_share, median_hours_to_leave
+//   json:          one object per line with the keys day (or goods), shop, waiting_at_start,
+//                  seen, left_in_time, ran_out, unknown, waiting_at_end, ran_out_share,
+//                  median_hours_to_leave
 // The journal is only read: a folder without one prints the header alone and says so on
 // standard error; a journal that cannot be read (locked past the wait, damaged, from a newer
 // version) is an error (exit 1) and is left as it is.
@@ -35,7 +38,7 @@ constexpr const char* kUsage =
     "history [DATA_DIR] [--days N] [--shop NAME] [--by day|goods] [--format tsv|csv|json]";
 constexpr int kDefaultDays = 7;
 constexpr int kMostDays = 3650;
-constexpr int kColumnCount = 7;
+constexpr int kColumnCount = 10;
 constexpr int kTextColumns = 2;  // the key and the shop; the rest are numbers
 
 enum class Form { kTsv, kCsv, kJson };
@@ -104,17 +107,27 @@ using Columns = std::array<std::string, kColumnCount>;
 Columns columnsOf(const LeaveFigures& row) {
     return Columns{gbkToUtf8(row.key),
                    gbkToUtf8(row.shop),
+                   std::to_string(row.waitingAtStart),
                    std::to_string(row.seen),
                    std::to_string(row.leftInTime),
                    std::to_string(row.ranOut),
+                   std::to_string(row.unknown),
+                   std::to_string(row.waitingAtEnd),
                    fixed(row.ranOutShare, 3),
                    fixed(row.medianHoursToLeave, 2)};
 }
 
 Columns columnNames(bool byGoods) {
-    return Columns{
-        byGoods ? "goods" : "day", "shop", "seen", "left_in_time", "ran_out", "ran_out_share",
-        "median_hours_to_leave"};
+    return Columns{byGoods ? "goods" : "day",
+                   "shop",
+                   "waiting_at_start",
+                   "seen",
+                   "left_in_time",
+                   "ran_out",
+                   "unknown",
+                   "waiting_at_end",
+                   "ran_out_share",
+                   "median_hours_to_leave"};
 }
 
 void writeRow(const Columns& columns, Form form, const Columns& names, std::ostream& out) {
