@@ -49,6 +49,8 @@ QString q(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
+constexpr char16_t kWindowTitle[] = u"Veltrane（时间均为北京时间）";
+
 // The feature summary's lines: five items with an empty line between them.
 constexpr int kFeatureSummaryLines = 9;
 constexpr int kNoticeBarHeight = 22;  // the order list's notice bar
@@ -160,7 +162,9 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
       messages_(messages),
       openLink_([](const QString& link) { QDesktopServices::openUrl(QUrl(link)); }),
       confirmationTimeoutMs_(kDefaultMessageTimeoutMs) {
-    setWindowTitle(QStringLiteral("Veltrane"));
+    // Every time the window shows is China time, the marketplace's (text/date_time.h): said
+    // here once.
+    setWindowTitle(q(kWindowTitle));
     setFont(windowFont());
     // The form is 1269 x 603 at 50,50; the window is created 550 high. Both are outer sizes, frame
     // included: the client area is what is left once the frame is known (fitOuterSize).

@@ -1,7 +1,8 @@
-// The main window "Veltrane": navigation row, the five pages of 选择夹1 with every control
-// of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
-// the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
+// The main window "Veltrane（时间均为北京时间）" (every time it shows is China time, as the
+// marketplace's are, whatever the machine's zone): navigation row, the five pages of 选择夹1 with
+// every control of the window (each widget's object name is the control's name), the two popup
+// menus, the timers, the tray icon, and the window's own behaviour: its size, navigation, minimise
+// to the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
 // the contact link (shown only while a link is set).
 //
 // Navigation: a click on 导航_店铺登录, 导航_待团订单 or 导航_软件设置, or Ctrl+Tab and

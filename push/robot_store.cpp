@@ -1,10 +1,9 @@
 #include "push/robot_store.h"
 
-#include <ctime>
-
 #include "config/login_seal.h"
 #include "config/profile_file.h"
 #include "config/profile_syntax.h"
+#include "text/date_time.h"
 
 namespace veltrane {
 namespace {
@@ -101,14 +100,7 @@ std::string_view robotStateText(RobotState state) {
 }
 
 std::string resultTimeText(std::int64_t unixMs) {
-    const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
-    std::tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return {};
-    }
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return std::string(text, length);
+    return formatDateTime(unixTimeToDateTime(unixMs / 1000), 1, 0, HourClock::twentyFour);
 }
 
 RobotStore::RobotStore(std::string path, std::string sealKey)

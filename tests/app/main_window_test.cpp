@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTable) {
 }
 
 TEST_F(MainWindowTest, WindowPagesAndTimers) {
-    EXPECT_EQ(window.windowTitle(), u"Veltrane"_s);
+    EXPECT_EQ(window.windowTitle(), u"Veltrane（时间均为北京时间）"_s);
     // The outer size, frame included.
     ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }, 2000))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
