@@ -446,6 +446,12 @@ void MainWindow::fitOuterSize() {
 
 void MainWindow::applyGrowth() {
     growth_.apply(size() - minimumSize());
+    // A frame that leaves less than the pages were placed in (a title bar taller than the
+    // room under them) takes it from the pages rather than cutting their bottom off.
+    const QRect tabs = c_.tabs->geometry();
+    if (tabs.bottom() >= height()) {
+        c_.tabs->setGeometry(tabs.adjusted(0, 0, 0, height() - 1 - tabs.bottom()));
+    }
     if (!c_.orderListNotice->isHidden()) {
         c_.orderList->setGeometry(c_.orderList->geometry().adjusted(0, kNoticeBarHeight, 0, 0));
     }

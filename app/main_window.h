@@ -12,9 +12,11 @@
 // Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
 // follows the window manager's frame), which is also its smallest size; it can be enlarged
 // and maximised, and then the two lists, the tab control and the browser grow with it while
-// the other controls keep their places (app/window_growth.h). While the last update could not
-// list every shop, a red bar above the order list (and the tray icon's tip) says how old the
-// listed orders are.
+// the other controls keep their places (app/window_growth.h). The pages end inside the client
+// area whatever the frame: one that leaves less height than they were placed in (1269 x 550
+// without a frame, 22 pixels left under the pages) takes the rest from the tab control. While the
+// last update could not list every shop, a red bar above the order list (and the tray icon's tip)
+// says how old the listed orders are.
 //
 // The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell

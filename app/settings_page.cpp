@@ -159,8 +159,11 @@ QWidget* SettingsPage::buildColumns() {
     columns->setContentsMargins(6, 2, 6, 2);
     left->setSpacing(2);
     columns->addLayout(left, 0);
-    columns->addLayout(middle, 1);
+    columns->addLayout(middle, 0);
     columns->addWidget(c_.robots, 1);
+    // The width goes to the robots' list, shared with the addresses while they show.
+    connect(c_.advancedToggle, &QPushButton::toggled, content,
+            [columns, middle](bool shown) { columns->setStretchFactor(middle, shown ? 1 : 0); });
     return content;
 }
 

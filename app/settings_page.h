@@ -8,7 +8,8 @@
 //           dialog), each with 恢复默认, which stores the table's default
 //   right   推送机器人 (app/robot_panel.h)
 // The columns sit in a scroll area: at the window's smallest size and the usual font nothing
-// scrolls; a larger font scrolls instead of cutting anything off.
+// scrolls; a larger font scrolls instead of cutting anything off. The width beyond what the
+// columns need goes to the robots' list, and while 高级设置 shows, half of it to the addresses.
 //
 // Controls by kind: a line edit for text, interval, whole number, address and file, a check
 // box for a switch. Object names: 编辑框_更新间隔, 编辑框_设置_更新特征 and 选择框_更新提示 for

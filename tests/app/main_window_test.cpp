@@ -605,6 +605,22 @@ TEST_F(MainWindowTest, TheWindowCanBeEnlargedAndTheListsGrowWithIt) {
     EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1238, 435));
 }
 
+TEST_F(MainWindowTest, APageEndsInsideTheClientAreaWhenATallFrameLeavesLess) {
+    // A title bar of 25 pixels and a border of 1 (openbox) leave 1267 x 524 of 1269 x 550.
+    const QSize client(1267, 524);
+    window.setMinimumSize(client);
+    window.resize(client);
+    ASSERT_TRUE(waitUntil([&] { return window.size() == client; }));
+    const QRect tabs = control(u"选择夹1"_s)->geometry();
+    EXPECT_LE(tabs.bottom(), client.height() - 1);
+    EXPECT_LE(tabs.right(), client.width() - 1);
+    EXPECT_EQ(tabs.top(), 40);
+    for (const char16_t* inside : {u"分组框1", u"超级列表框_订单"}) {
+        const QWidget* widget = control(QString::fromUtf16(inside));
+        EXPECT_LE(widget->geometry().bottom(), widget->parentWidget()->height() - 1);
+    }
+}
+
 TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextInATip) {
     window.orderModel().setRows(fullOrderRows(3));
     window.navigateTo(Page::kOrders);

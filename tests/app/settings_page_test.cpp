@@ -327,6 +327,29 @@ TEST_F(SettingsPageTest, ThePageFitsTheSmallestWindowWithoutScrolling) {
     EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }, kStateMs));
 }
 
+TEST_F(SettingsPageTest, AWiderWindowWidensTheRobotsAndTheAddressesLeavingNoBlankMiddle) {
+    const SettingsPageControls& c = page().controls();
+    const QSize smallest = window.size();
+    // The blank between the middle column (the toggle, the addresses when shown) and the robots.
+    const auto blankMiddle = [&] {
+        const int right = std::max(c.advancedToggle->geometry().right(),
+                                   c.advanced->isVisible() ? c.advanced->geometry().right() : 0);
+        return c.robots->x() - right;
+    };
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced);
+        c.advancedToggle->setChecked(advanced);
+        for (const int wider : {0, 400}) {
+            window.resize(smallest + QSize(wider, 0));
+            ASSERT_TRUE(waitUntil(
+                [&] { return c.scroll->widget()->width() >= c.scroll->viewport()->width() - 1; },
+                kStateMs));
+            QCoreApplication::processEvents();
+            EXPECT_LE(blankMiddle(), 16) << wider;
+        }
+    }
+}
+
 // The robots: the dialog of 添加 and 修改, driven as a user would.
 class RobotPanelTest : public SettingsPageTest {
   protected:
