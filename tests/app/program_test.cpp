@@ -378,8 +378,8 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
     const std::string link = shareLinkFor(base, mallId, row.groupId);
 
     QString title;
-    QSize size;
-    QRect box;
+    QPoint centreOff;
+    QString caption;
     QPixmap picture;
     QTimer poll;
     poll.setInterval(10);
@@ -387,8 +387,9 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
         if (auto* window = topLevel<QrWindow>()) {
             poll.stop();
             title = window->windowTitle();
-            size = window->size();
-            box = window->pictureBox()->geometry();
+            centreOff =
+                window->frameGeometry().center() - program->window().frameGeometry().center();
+            caption = window->caption()->toolTip();
             EXPECT_EQ(window->pictureBox()->objectName(), u"图片框_二维码"_s);
             picture = window->pictureBox()->pixmap();
             window->reject();
@@ -398,10 +399,12 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
     menuItem(c().orderMenu, u"显示当前订单分享二维码"_s)->trigger();  // returns when it closes
 
     EXPECT_EQ(title, u"分享成团链接二维码"_s);
-    EXPECT_EQ(size, QSize(227, 254));
-    EXPECT_EQ(box, QRect(0, 0, 224, 224));
-    EXPECT_EQ(picture.size(), QSize(100, 100));
-    EXPECT_EQ(decodeQr(picture.scaled(300, 300)), link);
+    EXPECT_LE(centreOff.manhattanLength(), 4);  // over the middle of the main window
+    EXPECT_TRUE(
+        caption.startsWith(toQt(row.shopName) + u"\n"_s + toQt(row.goods) + u"\n剩余时间："_s))
+        << caption.toStdString();
+    EXPECT_EQ(picture.size(), QSize(QrWindow::kDefaultPictureSide, QrWindow::kDefaultPictureSide));
+    EXPECT_EQ(decodeQr(picture), link);
 }
 
 TEST_F(ProgramTest, CopyingTheCurrentLinkUsesTheSystemClipboard) {
