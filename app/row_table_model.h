@@ -2,8 +2,9 @@
 // GBK texts and converted for display only when a cell is drawn, so that large lists show
 // at once.
 //
-// The order list also draws rows with little time left in a warning colour, expired rows grey
-// and new rows in bold, and can show its rows sorted by time left. Sorting changes only what
+// The shop list draws the rows of expired logins (登录缓存 登录已失效) grey. The order list
+// draws rows with little time left in a warning colour, expired rows grey and new rows in bold,
+// and can show its rows sorted by time left. Sorting changes only what
 // the view shows: the model's rows, and every row number given to or by it (rows(), the check
 // handler, storeRow/viewRow aside), stay in store order. A new sort order moves the rows as a
 // layout change, so the view's current row, selection and scroll position stay with them.
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "app/qt_text.h"
+#include "config/shop_registry.h"
 #include "core/window_state.h"
 #include "orders/time_left.h"
 
@@ -142,6 +144,11 @@ class RowTableModel final : public QAbstractTableModel {
                 QFont bold;
                 bold.setBold(true);
                 return bold;
+            }
+        } else {
+            if (row.loginCache == kExpiredMarker &&
+                (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+                return QBrush(role == Qt::BackgroundRole ? kExpiredRowColor : kExpiredTextColor);
             }
         }
         return {};

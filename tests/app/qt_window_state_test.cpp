@@ -226,6 +226,21 @@ TEST_F(QtWindowStateTest, WarningRowsAreRedExpiredRowsGreyAndNewRowsBold) {
     }
 }
 
+TEST_F(QtWindowStateTest, ShopsWhoseLoginExpiredAreGrey) {
+    state.setShopRows(
+        {ShopRow{"1", "甲店", "1001", "3", "0", "0538AB", "2024/01/02 03/04/05"},
+         ShopRow{"2", "乙店", "1002", "0", "0", "登录已失效", "2024/01/02 03/04/05"}});
+    settle();
+    QAbstractItemModel* model = c().shopList->model();
+    for (int column : {1, 5}) {
+        EXPECT_FALSE(model->data(model->index(0, column), Qt::BackgroundRole).isValid());
+        EXPECT_EQ(model->data(model->index(1, column), Qt::BackgroundRole).value<QBrush>().color(),
+                  QColor(232, 232, 232));
+        EXPECT_EQ(model->data(model->index(1, column), Qt::ForegroundRole).value<QBrush>().color(),
+                  QColor(128, 128, 128));
+    }
+}
+
 TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStoreOrder) {
     QHeaderView* header = c().orderList->header();
     state.setOrderRows(timedOrders());
