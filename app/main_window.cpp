@@ -381,6 +381,7 @@ void MainWindow::buildTray() {
 }
 
 void MainWindow::navigateTo(Page page) {
+    leavingPage(page);
     // By page number; the browser page has no label.
     ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation, nullptr,
                             c_.statsNavigation};
@@ -400,7 +401,14 @@ void MainWindow::navigateTo(Page page) {
 }
 
 void MainWindow::showPage(Page page) {
+    leavingPage(page);
     c_.tabs->setCurrentIndex(static_cast<int>(page));
+}
+
+void MainWindow::leavingPage(Page next) {
+    if (next != Page::kSettings && c_.tabs->currentWidget() == c_.settingsPage) {
+        c_.settingsPage->commitFocused();
+    }
 }
 
 void MainWindow::ensureBrowser() {

@@ -23,7 +23,8 @@
 // shows its whole text in a tooltip (app/cut_text_tips.h).
 //
 // The page 软件设置 is app/settings_page.h; its interval, feature and sound controls stand here
-// as well, under the names the window state and the program use.
+// as well, under the names the window state and the program use. Leaving it saves the value
+// being edited first (a refusal shows over the page, before another page is drawn).
 //
 // The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
 // reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
@@ -186,6 +187,9 @@ class MainWindow : public QWidget {
     void buildMenus();
     void buildTray();
     void ensureBrowser();
+    // Before a page other than `next` shows: the settings page saves the value being edited,
+    // so that a refusal shows while the page is still whole.
+    void leavingPage(Page next);
     // Makes the smallest client area the one of an outer kOuterSize with the present frame,
     // and brings a window still at its smallest size to it.
     void fitOuterSize();

@@ -190,6 +190,8 @@ void Program::connectWindow() {
     c.orderList->viewport()->installEventFilter(this);
     // The settings page saves what it shows; the folder opens as a link would.
     c.settingsPage->attach(context_, [this](const QString& folder) { shell_.openFolder(folder); });
+    // A new 成团时限 or 提醒时限 colours the order list at once, not at the minute's count.
+    connect(c.settingsPage, &SettingsPage::saved, this, [this] { refreshOrderTimeLeft(context_); });
     connect(&window_, &MainWindow::closeConfirmed, this, [this] {
         // What another program stored meanwhile is not written over with an older value.
         window_.controls().settingsPage->reloadUnchanged();

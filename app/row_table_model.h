@@ -16,6 +16,7 @@
 #include <QFont>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <span>
@@ -95,9 +96,24 @@ class RowTableModel final : public QAbstractTableModel {
             return;
         }
         sort_ = ascending;
+        sortShown_ = !ascending ? kStoreOrder : *ascending ? kLeastFirst : kMostFirst;
         reorder(sortedOrder(rows_));
     }
     std::optional<bool> timeLeftSort() const { return sort_; }
+    // The same, from any thread.
+    std::optional<bool> timeLeftSortShown() const {
+        const int shown = sortShown_;
+        return shown == kStoreOrder ? std::nullopt : std::optional<bool>(shown == kLeastFirst);
+    }
+    // Positions in `rows` in the order of their time left (orders/time_left.h's
+    // rowsByTimeLeft), as the list shows them sorted.
+    static std::vector<int> timeLeftOrder(const std::vector<Row>& rows, bool ascending) {
+        std::vector<TimeLeft> left(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            left[i].seconds = rows[i].secondsLeft;
+        }
+        return rowsByTimeLeft(left, ascending);
+    }
 
     // The store row shown at view row `row`, and back; -1 outside the list.
     int storeRow(int row) const {
@@ -198,11 +214,7 @@ class RowTableModel final : public QAbstractTableModel {
             if (!sort_) {
                 return {};
             }
-            std::vector<TimeLeft> left(rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                left[i].seconds = rows[i].secondsLeft;
-            }
-            return rowsByTimeLeft(left, *sort_);
+            return timeLeftOrder(rows, *sort_);
         } else {
             (void)rows;
             return {};
@@ -243,6 +255,8 @@ class RowTableModel final : public QAbstractTableModel {
     std::vector<int> viewToStore_;  // empty: store order
     std::vector<int> storeToView_;
     std::optional<bool> sort_;
+    enum : int { kStoreOrder, kLeastFirst, kMostFirst };
+    std::atomic<int> sortShown_{kStoreOrder};  // sort_ for other threads
     CheckHandler onCheck_;
 };
 

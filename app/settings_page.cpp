@@ -382,6 +382,14 @@ void SettingsPage::showValue(const SettingSpec& spec, const std::string& value) 
     shown_[&spec] = value;
 }
 
+void SettingsPage::commitFocused() {
+    for (const auto& [spec, widget] : controls_) {
+        if (widget->hasFocus()) {
+            commit(*spec);
+        }
+    }
+}
+
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
@@ -416,6 +424,7 @@ void SettingsPage::commit(const SettingSpec& spec, bool always) {
             refuse(spec, std::string(kSettingsNotSavedText));
         } else {
             shown_[&spec] = value;
+            emit saved();
         }
     }
     committing_ = false;

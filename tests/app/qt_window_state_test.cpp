@@ -283,6 +283,37 @@ TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStore
     EXPECT_FALSE(header->isSortIndicatorShown());
 }
 
+// The commands on the checked rows (copy, open, the QR sheet) take them as the list shows
+// them, from any thread.
+TEST_F(QtWindowStateTest, TheCheckedRowsComeInTheOrderTheListShows) {
+    QHeaderView* header = c().orderList->header();
+    std::vector<OrderRow> rows = timedOrders();
+    for (OrderRow& row : rows) {
+        row.checked = true;
+    }
+    rows[2].checked = false;
+    state.setOrderRows(rows);
+    settle();
+    QAbstractItemModel* model = c().orderList->model();
+    const auto checkedNumbers = [this] {
+        QStringList numbers;
+        std::thread worker([&] {
+            for (const OrderRow& row : state.checkedOrderRows()) {
+                numbers << toQt(row.number);
+            }
+        });
+        worker.join();
+        return numbers;
+    };
+    for (int click = 0; click < 3; ++click) {
+        QStringList shown = shownNumbers(model);
+        shown.removeAll(u"3"_s);
+        EXPECT_EQ(checkedNumbers(), shown) << click;
+        header->sectionClicked(12);
+    }
+    EXPECT_EQ(checkedNumbers(), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
+}
+
 // 200 orders, the first with 20000 seconds left and each later one a minute less.
 std::vector<OrderRow> manyTimedOrders() {
     std::vector<OrderRow> rows = orders(200);

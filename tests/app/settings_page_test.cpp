@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -181,6 +182,40 @@ TEST_F(SettingsPageTest, ARefusedIntervalKeepsTheCountdownAndAGoodOneRestartsIt)
     type(interval, u"12"_s);
     EXPECT_EQ(context.countdownSeconds.load(), 720);
     EXPECT_EQ(state.text(TextControl::kUpdateInterval), "12");
+}
+
+// Counts the refusals already shown when the watched page is shown.
+class ShowWatch : public QObject {
+  public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shown_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> shown_;
+};
+
+TEST_F(SettingsPageTest, LeavingThePageRefusesTheValueBeingEditedBeforeTheNextPageShows) {
+    auto* edit = page().findChild<QLineEdit*>(u"设置_提醒时限"_s);
+    ASSERT_NE(edit, nullptr);
+    const QString shown = edit->text();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }, kStateMs));
+    edit->selectAll();
+    QTest::keyClicks(edit, u"2h"_s);
+    std::size_t refusalsAtShow = 99;
+    ShowWatch watch([&] { refusalsAtShow = boxTexts().size(); });
+    window.controls().tabs->widget(static_cast<int>(Page::kOrders))->installEventFilter(&watch);
+    window.navigateTo(Page::kOrders);
+    EXPECT_EQ(refusalsAtShow, 1u);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"提醒时限必须是0到8760之间的整数(小时)"});
+    EXPECT_EQ(edit->text(), shown);
 }
 
 TEST_F(SettingsPageTest, SwitchesAreSavedWhenToggled) {
