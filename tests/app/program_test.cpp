@@ -221,6 +221,58 @@ TEST_F(ProgramTest, TheOnlineCheckEndsWithItsResultLine) {
     EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
+TEST_F(ProgramTest, AnUpdateThatReachesTheShopsTakesThemOffTheChecksWarning) {
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    sim::SimFault down;
+    down.status = 503;
+    folder.sim().setFault(sim::SimEndpoint::MallInfo, down);
+    c().checkResult->clear();
+    QTest::mouseClick(c().checkOnline, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(c().checkResult->text().endsWith(u": 有效 0, 已失效 0, 未连通 2"_s))
+        << c().checkResult->text().toStdString();
+
+    folder.sim().clearFaults();  // the back office is back: the next update lists both shops
+    updateOrders(5);
+    ASSERT_TRUE(waitUntil(
+        [&] { return c().checkResult->text().endsWith(u": 有效 2, 已失效 0, 未连通 0"_s); },
+        kStateMs))
+        << c().checkResult->text().toStdString();
+    EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+}
+
+TEST_F(ProgramTest, ANewWarningLimitColoursTheOrdersAtOnce) {
+    startProgram();
+    // Three orders placed an hour ago: 23 hours left of the default 24.
+    std::vector<OrderRow> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].number = std::to_string(i + 1);
+        rows[i].placedAt = currentUnixTime() - 3600;
+    }
+    program->state().setOrderRows(rows);
+    ASSERT_TRUE(refreshOrderTimeLeft(program->context()));
+    const auto warned = [&] {
+        int count = 0;
+        for (const OrderRow& row : program->window().orderModel().rows()) {
+            count += row.warn ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_EQ(warned(), 0);
+
+    program->window().navigateTo(Page::kSettings);
+    auto* edit = c().settingsPage->findChild<QLineEdit*>(u"设置_提醒时限"_s);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, u"30"_s);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    // No waiting for the minute's count: the rows are coloured as the value is saved.
+    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "提醒时限"), "30");
+    EXPECT_EQ(warned(), 3);
+}
+
 TEST_F(ProgramTest, AClickOnTheNewOrderNoticeShowsTheWindowOnTheOrderPage) {
     startProgram();
     // The tray menu's 立即更新 starts the update, from the tray as the window is in it.
