@@ -56,6 +56,7 @@ QrWindow::QrWindow(const std::string& content, QWidget* owner)
     setAutoFillBackground(true);
 
     caption_ = textLine(this, QStringLiteral(u"标签_二维码说明"));
+    caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     status_ = textLine(this, QStringLiteral(u"标签_二维码状态"));
     QPalette grey = status_->palette();
     grey.setColor(QPalette::WindowText, kStatusColor);
@@ -85,10 +86,9 @@ void QrWindow::setCaption(const QStringList& lines) {
     captionLines_ = lines;
     caption_->setToolTip(lines.join(u'\n'));
     caption_->setVisible(!lines.isEmpty());
-    const int lineHeight = fontMetrics().lineSpacing();
-    const int captionHeight = lines.isEmpty() ? 0 : lineHeight * static_cast<int>(lines.size());
-    const QSize smallest(
-        kWindowWidth, 2 * kMargin + captionHeight + kDefaultPictureSide + kBoxMargin + lineHeight);
+    placeParts();  // the caption's text at the present width, so its height is known
+    const QSize smallest(kWindowWidth, 2 * kMargin + captionHeight() + kDefaultPictureSide +
+                                           kBoxMargin + fontMetrics().lineSpacing());
     setMinimumSize(smallest);
     resize(smallest);
     if (parentWidget() != nullptr) {
@@ -96,6 +96,11 @@ void QrWindow::setCaption(const QStringList& lines) {
         move(over.center() - QPoint(width() / 2, height() / 2));
     }
     placeParts();
+}
+
+// What the caption's lines need, a line of emoji (drawn from another font) included.
+int QrWindow::captionHeight() const {
+    return captionLines_.isEmpty() ? 0 : caption_->sizeHint().height();
 }
 
 int QrWindow::pictureSideFor(QSize box) {
@@ -110,19 +115,17 @@ void QrWindow::resizeEvent(QResizeEvent* event) {
 void QrWindow::placeParts() {
     const int lineHeight = fontMetrics().lineSpacing();
     const int inner = width() - 2 * kMargin;
-    const int captionHeight =
-        captionLines_.isEmpty() ? 0 : lineHeight * static_cast<int>(captionLines_.size());
-    caption_->setGeometry(kMargin, kMargin, inner, captionHeight);
     QStringList cut;
     for (const QString& line : captionLines_) {
         cut << fontMetrics().elidedText(line, Qt::ElideRight, inner);
     }
     caption_->setText(cut.join(u'\n'));
+    caption_->setGeometry(kMargin, kMargin, inner, captionHeight());
     const int statusTop = height() - kMargin - lineHeight;
     status_->setGeometry(kMargin, statusTop, inner, lineHeight);
     status_->setText(fontMetrics().elidedText(statusText_, Qt::ElideMiddle, inner));
     status_->setToolTip(statusText_);
-    const int boxTop = kMargin + captionHeight;
+    const int boxTop = kMargin + captionHeight();
     picture_->setGeometry(0, boxTop, width(), std::max(0, statusTop - boxTop));
     if (hasPicture_) {
         redraw();

@@ -1,11 +1,11 @@
 // The QR window "分享成团链接二维码": the share link of the order list's current row as a QR code
 // in the picture box 图片框_二维码, shown modally, centred on the main window, on white.
 //
-// At the top a caption (标签_二维码说明) names the order: its shop, goods and time left, each
-// line cut at its end to the window's width (the whole lines in its tip). At the bottom a
-// status line (标签_二维码状态) says what a right-click offers, and after a copy or a save
-// what was done and where the file went. Between them the picture box takes the window's whole
-// width and the rest of its height, the code centred in it.
+// At the top a caption (标签_二维码说明) names the order, centred: its shop, goods and time
+// left, each line cut at its end to the window's width (the whole lines in its tip). At the bottom
+// a status line (标签_二维码状态) says what a right-click offers, and after a copy or a save what
+// was done and where the file went. Between them the picture box takes the window's whole width and
+// the rest of its height, the code centred in it.
 //
 // The window opens with a kDefaultPictureSide code and can be resized (or maximised): the code
 // is drawn anew by the encoder at its new size (whole pixels per module, at the screen's pixel
@@ -81,7 +81,7 @@ class QrWindow : public QDialog {
   private:
     // Places the caption, the picture box and the status line for the window's size.
     void placeParts();
-    void showCaption();
+    int captionHeight() const;
     void tell(const QString& line);
     void redraw();
 
