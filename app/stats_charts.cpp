@@ -178,7 +178,9 @@ void WaitingChart::markTimeAxis(std::int64_t from, std::int64_t to) {
     const bool days = to - from > kDaySeconds;
     const std::int64_t step = days ? kDaySeconds : 3 * kHourSeconds;
     timeAxis_->setStartValue(static_cast<qreal>(from));
-    timeAxis_->setRange(static_cast<qreal>(from), static_cast<qreal>(std::max(to, from + 1)));
+    // A little room after the last update, whose point would be cut in half by the plot's edge.
+    const std::int64_t after = std::max<std::int64_t>(1, (to - from) / 60);
+    timeAxis_->setRange(static_cast<qreal>(from), static_cast<qreal>(to + after));
     // Marks on whole steps of China time, after the window's start; days are labelled as the
     // bars' are, counting back from the last.
     const std::int64_t local = from + kChinaUtcOffset;

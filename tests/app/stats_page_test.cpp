@@ -356,6 +356,10 @@ TEST_F(StatsPageTest, ALoneUpdateIsDrawnAndTheLastLabelsAreWhole) {
     ASSERT_TRUE(showPage(once));
     ASSERT_EQ(linePoints().size(), 1);
     EXPECT_GT(pixelsOf(c().waiting->grab().toImage(), kWaitingLineColor), 10);
+    // Whole: the update at the page's time is not cut in half by the plot's edge.
+    QChart* chart = c().waiting->chart();
+    const QPointF drawn = chart->mapToPosition(linePoints().first(), c().waiting->line());
+    EXPECT_LE(drawn.x() + c().waiting->line()->markerSize() / 2, chart->plotArea().right());
     for (int period : {0, 1, 2}) {
         SCOPED_TRACE(period);
         ASSERT_TRUE(readAfter([&] { c().period->setCurrentIndex(period); }));
