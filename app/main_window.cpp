@@ -49,6 +49,8 @@ QString q(const char16_t* text) {
     return QString::fromUtf16(text);
 }
 
+constexpr char16_t kWindowTitle[] = u"Veltrane（时间均为北京时间）";
+
 // The feature summary's lines: five items with an empty line between them.
 constexpr int kFeatureSummaryLines = 9;
 constexpr int kNoticeBarHeight = 22;  // the order list's notice bar
@@ -160,7 +162,9 @@ MainWindow::MainWindow(TimedMessenger& messages, QWidget* parent)
       messages_(messages),
       openLink_([](const QString& link) { QDesktopServices::openUrl(QUrl(link)); }),
       confirmationTimeoutMs_(kDefaultMessageTimeoutMs) {
-    setWindowTitle(QStringLiteral("Veltrane"));
+    // Every time the window shows is China time, the marketplace's (text/date_time.h): said
+    // here once.
+    setWindowTitle(q(kWindowTitle));
     setFont(windowFont());
     // The form is 1269 x 603 at 50,50; the window is created 550 high. Both are outer sizes, frame
     // included: the client area is what is left once the frame is known (fitOuterSize).
@@ -377,6 +381,7 @@ void MainWindow::buildTray() {
 }
 
 void MainWindow::navigateTo(Page page) {
+    leavingPage(page);
     // By page number; the browser page has no label.
     ClickLabel* labels[] = {c_.shopNavigation, c_.orderNavigation, c_.settingsNavigation, nullptr,
                             c_.statsNavigation};
@@ -396,7 +401,14 @@ void MainWindow::navigateTo(Page page) {
 }
 
 void MainWindow::showPage(Page page) {
+    leavingPage(page);
     c_.tabs->setCurrentIndex(static_cast<int>(page));
+}
+
+void MainWindow::leavingPage(Page next) {
+    if (next != Page::kSettings && c_.tabs->currentWidget() == c_.settingsPage) {
+        c_.settingsPage->commitFocused();
+    }
 }
 
 void MainWindow::ensureBrowser() {
@@ -442,6 +454,12 @@ void MainWindow::fitOuterSize() {
 
 void MainWindow::applyGrowth() {
     growth_.apply(size() - minimumSize());
+    // A frame that leaves less than the pages were placed in (a title bar taller than the
+    // room under them) takes it from the pages rather than cutting their bottom off.
+    const QRect tabs = c_.tabs->geometry();
+    if (tabs.bottom() >= height()) {
+        c_.tabs->setGeometry(tabs.adjusted(0, 0, 0, height() - 1 - tabs.bottom()));
+    }
     if (!c_.orderListNotice->isHidden()) {
         c_.orderList->setGeometry(c_.orderList->geometry().adjusted(0, kNoticeBarHeight, 0, 0));
     }

@@ -1,7 +1,8 @@
-// The main window "Veltrane": navigation row, the five pages of 选择夹1 with every control
-// of the window (each widget's object name is the control's name), the two popup menus, the
-// timers, the tray icon, and the window's own behaviour: its size, navigation, minimise to
-// the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
+// The main window "Veltrane（时间均为北京时间）" (every time it shows is China time, as the
+// marketplace's are, whatever the machine's zone): navigation row, the five pages of 选择夹1 with
+// every control of the window (each widget's object name is the control's name), the two popup
+// menus, the timers, the tray icon, and the window's own behaviour: its size, navigation, minimise
+// to the tray, restore from it, the tray icon's menu (app/tray_menu.h), the close confirmation and
 // the contact link (shown only while a link is set).
 //
 // Navigation: a click on 导航_店铺登录, 导航_待团订单 or 导航_软件设置, or Ctrl+Tab and
@@ -11,16 +12,19 @@
 // Size: the window opens at an outer size of 1269 x 550 (frame included, so the client area
 // follows the window manager's frame), which is also its smallest size; it can be enlarged
 // and maximised, and then the two lists, the tab control and the browser grow with it while
-// the other controls keep their places (app/window_growth.h). While the last update could not
-// list every shop, a red bar above the order list (and the tray icon's tip) says how old the
-// listed orders are.
+// the other controls keep their places (app/window_growth.h). The pages end inside the client
+// area whatever the frame: one that leaves less height than they were placed in (1269 x 550
+// without a frame, 22 pixels left under the pages) takes the rest from the tab control. While the
+// last update could not list every shop, a red bar above the order list (and the tray icon's tip)
+// says how old the listed orders are.
 //
 // The order list's thirteen columns, 剩余时间 last, fit its width at the smallest size; a click
 // on the 剩余时间 title sorts the list by time left (app/time_left_sorting.h); a cut-off cell
 // shows its whole text in a tooltip (app/cut_text_tips.h).
 //
 // The page 软件设置 is app/settings_page.h; its interval, feature and sound controls stand here
-// as well, under the names the window state and the program use.
+// as well, under the names the window state and the program use. Leaving it saves the value
+// being edited first (a refusal shows over the page, before another page is drawn).
 //
 // The page 统计 (app/stats_page.h) is the fifth page, reached by its label 导航_统计; it
 // reads the journal again at the end of each update, when 按钮_更新订单 is enabled again.
@@ -183,6 +187,9 @@ class MainWindow : public QWidget {
     void buildMenus();
     void buildTray();
     void ensureBrowser();
+    // Before a page other than `next` shows: the settings page saves the value being edited,
+    // so that a refusal shows while the page is still whole.
+    void leavingPage(Page next);
     // Makes the smallest client area the one of an outer kOuterSize with the present frame,
     // and brings a window still at its smallest size to it.
     void fitOuterSize();

@@ -75,6 +75,11 @@ Program::Program(std::string dataDirectory)
       notifier_(&window_.trayIcon()),
       pushFollowUp_(context_, {false, std::nullopt,
                                [this](const PushRunReport& run) { showPushProblem(state_, run); }}),
+      followUp_(pushFollowUp_,
+                [this](const UpdateResult& result) {
+                    checkResult_.updated(result);
+                    refreshCheckResult();
+                }),
       context_(state_, AppServices{messages_, shell_, sound_, browser_, clock_, notifier_}) {
     messages_.setMainWindow(&window_);
     // A link goes through the shell, which says so when no browser takes it.
@@ -165,9 +170,9 @@ void Program::connectWindow() {
     connect(c.checkOnline, &QPushButton::clicked, this, &Program::checkOnlineOnWorker);
     connect(c.onlineCheckTimer, &QTimer::timeout, this, &Program::checkOnlineOnWorker);
     connect(c.updateOrders, &QPushButton::clicked, this,
-            [this] { startOrderUpdate(context_, &pushFollowUp_); });
+            [this] { startOrderUpdate(context_, &followUp_); });
     connect(c.countdownTimer, &QTimer::timeout, this,
-            [this] { onCountdownTick(context_, &pushFollowUp_); });
+            [this] { onCountdownTick(context_, &followUp_); });
     connect(c.reloadOrders, &QPushButton::clicked, this,
             [this] { startOrderListReload(context_); });
     connect(c.showAllOrders, &QPushButton::clicked, this,
@@ -176,7 +181,7 @@ void Program::connectWindow() {
     connect(&window_, &MainWindow::soundPreviewPressed, this,
             [this] { sound_.playNewOrderSound(); });
     connect(&window_, &MainWindow::updateRequested, this,
-            [this] { startOrderUpdate(context_, &pushFollowUp_); });
+            [this] { startOrderUpdate(context_, &followUp_); });
     timeLeftTimer_ = new QTimer(this);
     connect(timeLeftTimer_, &QTimer::timeout, this, [this] { refreshOrderTimeLeft(context_); });
     timeLeftTimer_->start(kTimeLeftRefreshMs);
@@ -185,6 +190,8 @@ void Program::connectWindow() {
     c.orderList->viewport()->installEventFilter(this);
     // The settings page saves what it shows; the folder opens as a link would.
     c.settingsPage->attach(context_, [this](const QString& folder) { shell_.openFolder(folder); });
+    // A new 成团时限 or 提醒时限 colours the order list at once, not at the minute's count.
+    connect(c.settingsPage, &SettingsPage::saved, this, [this] { refreshOrderTimeLeft(context_); });
     connect(&window_, &MainWindow::closeConfirmed, this, [this] {
         // What another program stored meanwhile is not written over with an older value.
         window_.controls().settingsPage->reloadUnchanged();
@@ -259,9 +266,14 @@ void Program::checkOnlineOnWorker() {
 }
 
 void Program::showCheckResult(const CheckReport& report) {
-    const CheckResultLine line = onlineCheckResultLine(report, context_.window.shopRows(),
-                                                       formatDateTime(context_.clock.now(), 1, 4));
-    onThreadOf(this, [this, line] { window_.showCheckResult(toQt(line.text), line.warn); });
+    checkResult_.checked(report, formatDateTime(context_.clock.now(), 1, 4));
+    refreshCheckResult();
+}
+
+void Program::refreshCheckResult() {
+    if (const std::optional<CheckResultLine> line = checkResult_.line(context_.window.shopRows())) {
+        onThreadOf(this, [this, line] { window_.showCheckResult(toQt(line->text), line->warn); });
+    }
 }
 
 void Program::navigateToAddressBar() {

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/check_result.h"
 #include "app/main_window.h"
 #include "app/qt_browser.h"
 #include "app/qt_shell.h"
@@ -23,6 +24,7 @@
 #include "app/save_dialogs.h"
 #include "app/timed_message_box.h"
 #include "app/tray_notifier.h"
+#include "app/window_follow_up.h"
 #include "core/app_context.h"
 #include "net/online_check.h"
 #include "push/push_after_update.h"
@@ -79,6 +81,8 @@ class Program : public QObject {
     // 按钮_检测在线 and its timer: the check on a worker, then its result line (any thread).
     void checkOnlineOnWorker();
     void showCheckResult(const CheckReport& report);
+    // The check's line as it stands now (after the updates since the check), from any thread.
+    void refreshCheckResult();
     void navigateToAddressBar();
     void onQrError(const std::string& report);
 
@@ -102,6 +106,10 @@ class Program : public QObject {
     // context, a robot that failed joining the update's problems. Before the context, so that
     // the context's workers (which call it) are joined before it goes.
     RobotPushFollowUp pushFollowUp_;
+    // The last online check, kept up to date by the updates after it, and what follows each
+    // update: the check's line first, then the robots' push.
+    CheckResultState checkResult_;
+    WindowFollowUp followUp_;
     // Last: its workers are stopped and joined before anything above goes.
     AppContext context_;
 };

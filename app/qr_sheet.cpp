@@ -66,17 +66,14 @@ void drawEntry(QPainter& painter, const QrSheetEntry& entry, const qr::字节矩
                         cell.y() + (codeRoom - codeSide) / 2 + (kQuietModules - 2) * unit);
     drawModules(painter, modules, origin, unit);
 
-    QStringList lines{toQt(entry.shop), toQt(entry.goods)};
-    if (!entry.timeLeft.empty()) {
-        lines << QStringLiteral(u"剩余时间：") + toQt(entry.timeLeft);
-    }
+    const QStringList lines = qrCaptionLines(entry);
     const QFontMetricsF metrics(painter.font(), painter.device());
     const int lineHeight = static_cast<int>(metrics.lineSpacing());
     int y = cell.y() + codeRoom;
     for (const QString& line : lines) {
         const QRect box(cell.x(), y, cell.width(), lineHeight);
         painter.drawText(box, Qt::AlignHCenter | Qt::AlignTop,
-                         metrics.elidedText(line, Qt::ElideMiddle, cell.width()));
+                         metrics.elidedText(line, Qt::ElideRight, cell.width()));
         y += lineHeight;
     }
 }
@@ -95,6 +92,14 @@ void drawHeading(QPainter& painter, const QRect& line, const std::string& madeAt
 }
 
 }  // namespace
+
+QStringList qrCaptionLines(const QrSheetEntry& entry) {
+    QStringList lines{toQt(entry.shop), toQt(entry.goods)};
+    if (!entry.timeLeft.empty()) {
+        lines << QStringLiteral(u"剩余时间：") + toQt(entry.timeLeft);
+    }
+    return lines;
+}
 
 bool writeQrSheet(const std::vector<QrSheetEntry>& entries, const QString& path,
                   const std::string& madeAt) {

@@ -1,5 +1,6 @@
 // A printable sheet of QR codes: one PDF file (A4, portrait) with the share-link code of each
-// given order, captioned with the shop, the goods and the time left, twelve to a page (three
+// given order, captioned with the shop, the goods and the time left (a line too long for its
+// cell is cut at its end, so that it keeps its start), twelve to a page (three
 // across, four down), under a top line with the title, the time the sheet was made (which the
 // time left counts from) and the page number. The codes are drawn by the program's encoder as
 // vector squares, whole device units per module with a quiet zone of four modules, so they print
@@ -7,6 +8,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <string>
 #include <vector>
@@ -20,6 +22,10 @@ struct QrSheetEntry {
     std::string goods;     // caption, second line
     std::string timeLeft;  // caption, third line after "剩余时间："; left out when empty
 };
+
+// The caption's lines of an entry, as the sheet and the QR window show them: the shop, the
+// goods and "剩余时间：" with the time left (left out when empty).
+QStringList qrCaptionLines(const QrSheetEntry& entry);
 
 inline constexpr int kQrSheetColumns = 3;
 inline constexpr int kQrSheetRows = 4;

@@ -17,8 +17,11 @@ void showSheetNotice(AppContext& context, const std::string& text) {
         TimedMessage{text, "保存二维码：", kStyleOk, MessageOwner::kMainWindow});
 }
 
-std::vector<QrSheetEntry> sheetEntriesOf(const AppContext& context,
-                                         const std::vector<OrderRow>& rows, std::int64_t nowUnix) {
+}  // namespace
+
+std::vector<QrSheetEntry> orderSheetEntries(const AppContext& context,
+                                            const std::vector<OrderRow>& rows,
+                                            std::int64_t nowUnix) {
     const OrderAlertSettings alerts = loadOrderAlertSettings(context.settingsPath());
     const GroupTimeLimits limits{alerts.groupHours, alerts.warnHours};
     const ShareLinkBuilder links(context);
@@ -30,11 +33,9 @@ std::vector<QrSheetEntry> sheetEntriesOf(const AppContext& context,
     return entries;
 }
 
-}  // namespace
-
 std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context,
                                                    std::int64_t nowUnix) {
-    return sheetEntriesOf(context, context.window.checkedOrderRows(), nowUnix);
+    return orderSheetEntries(context, context.window.checkedOrderRows(), nowUnix);
 }
 
 QString choosePdfFile(QWidget* owner, const QString& suggested) {
@@ -48,7 +49,7 @@ bool saveCheckedOrdersQrSheet(AppContext& context, QWidget* owner, std::int64_t 
         showSheetNotice(context, kNoCheckedOrdersText);
         return false;
     }
-    const std::vector<QrSheetEntry> entries = sheetEntriesOf(context, rows, nowUnix);
+    const std::vector<QrSheetEntry> entries = orderSheetEntries(context, rows, nowUnix);
     const QString suggested = savedFileName(rows.front().shopName, rows.front().groupId,
                                             static_cast<int>(rows.size()), QStringLiteral(".pdf"));
     QString path = choose(owner, suggested);

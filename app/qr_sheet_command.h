@@ -15,9 +15,13 @@ class QWidget;
 
 namespace veltrane {
 
-// The sheet entries of the checked rows, in list order: the share link (one read of
-// 店铺.cfg and the settings), shop, goods and the time left at `nowUnix` (seconds since 1970
-// UTC) under the settings' group time limit; an unreadable order time leaves it empty.
+// The sheet entries of `rows`: the share link (one read of 店铺.cfg and the settings), shop,
+// goods and the time left at `nowUnix` (seconds since 1970 UTC) under the settings' group time
+// limit; an unreadable order time leaves it empty.
+std::vector<QrSheetEntry> orderSheetEntries(const AppContext& context,
+                                            const std::vector<OrderRow>& rows,
+                                            std::int64_t nowUnix);
+// Those of the checked rows, in the order the list shows them.
 std::vector<QrSheetEntry> checkedOrderSheetEntries(const AppContext& context, std::int64_t nowUnix);
 
 // Asks for the PDF file (the suggested name given, no folder; an empty text cancels).

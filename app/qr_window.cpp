@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
@@ -13,6 +14,8 @@
 #include <cmath>
 
 #include "app/qr_image.h"
+#include "app/qr_sheet.h"
+#include "app/qr_sheet_command.h"
 #include "app/save_dialogs.h"
 #include "links/share_link.h"
 
@@ -22,13 +25,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr QSize kWindowSize(227, 254);
-constexpr int kBoxRightGap = 3;    // window width less picture box width
-constexpr int kBoxBottomGap = 30;  // window height less picture box height
-constexpr int kBoxMargin = 124;    // 224 less the default 100
+constexpr int kWindowWidth = 320;
+constexpr int kMargin = 8;  // around the caption and the status line
+const QColor kStatusColor{96, 96, 96};
 
 QString chooseWithDialog(QWidget* parent, const QString& suggested) {
     return SaveDialogs().choose(parent, SavedKind::kPicture, suggested);
+}
+
+QLabel* textLine(QWidget* parent, const QString& name) {
+    auto* line = new QLabel(parent);
+    line->setObjectName(name);
+    line->setTextFormat(Qt::PlainText);
+    return line;
 }
 
 }  // namespace
@@ -41,14 +50,21 @@ QrWindow::QrWindow(const std::string& content, QWidget* owner)
     setWindowTitle(QStringLiteral(u"分享成团链接二维码"));
     setWindowFlag(Qt::WindowMaximizeButtonHint, true);
     setModal(true);
-    move(50, 50);
-    setMinimumSize(kWindowSize);
-    resize(kWindowSize);
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    caption_ = textLine(this, QStringLiteral(u"标签_二维码说明"));
+    caption_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    status_ = textLine(this, QStringLiteral(u"标签_二维码状态"));
+    QPalette grey = status_->palette();
+    grey.setColor(QPalette::WindowText, kStatusColor);
+    status_->setPalette(grey);
     picture_ = new QLabel(this);
     picture_->setObjectName(QStringLiteral(u"图片框_二维码"));
-    picture_->setGeometry(0, 0, kWindowSize.width() - kBoxRightGap,
-                          kWindowSize.height() - kBoxBottomGap);
     picture_->setAlignment(Qt::AlignCenter);
+    statusText_ = QStringLiteral(u"右键点击二维码可复制或保存图片");
 
     menu_ = new QMenu(this);
     connect(menu_->addAction(QStringLiteral(u"复制二维码图片")), &QAction::triggered, this,
@@ -62,7 +78,29 @@ QrWindow::QrWindow(const std::string& content, QWidget* owner)
         }
     });
 
+    setCaption({});
     redraw();
+}
+
+void QrWindow::setCaption(const QStringList& lines) {
+    captionLines_ = lines;
+    caption_->setToolTip(lines.join(u'\n'));
+    caption_->setVisible(!lines.isEmpty());
+    placeParts();  // the caption's text at the present width, so its height is known
+    const QSize smallest(kWindowWidth, 2 * kMargin + captionHeight() + kDefaultPictureSide +
+                                           kBoxMargin + fontMetrics().lineSpacing());
+    setMinimumSize(smallest);
+    resize(smallest);
+    if (parentWidget() != nullptr) {
+        const QRect over = parentWidget()->window()->frameGeometry();
+        move(over.center() - QPoint(width() / 2, height() / 2));
+    }
+    placeParts();
+}
+
+// What the caption's lines need, a line of emoji (drawn from another font) included.
+int QrWindow::captionHeight() const {
+    return captionLines_.isEmpty() ? 0 : caption_->sizeHint().height();
 }
 
 int QrWindow::pictureSideFor(QSize box) {
@@ -71,10 +109,32 @@ int QrWindow::pictureSideFor(QSize box) {
 
 void QrWindow::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    picture_->setGeometry(0, 0, width() - kBoxRightGap, height() - kBoxBottomGap);
+    placeParts();
+}
+
+void QrWindow::placeParts() {
+    const int lineHeight = fontMetrics().lineSpacing();
+    const int inner = width() - 2 * kMargin;
+    QStringList cut;
+    for (const QString& line : captionLines_) {
+        cut << fontMetrics().elidedText(line, Qt::ElideRight, inner);
+    }
+    caption_->setText(cut.join(u'\n'));
+    caption_->setGeometry(kMargin, kMargin, inner, captionHeight());
+    const int statusTop = height() - kMargin - lineHeight;
+    status_->setGeometry(kMargin, statusTop, inner, lineHeight);
+    status_->setText(fontMetrics().elidedText(statusText_, Qt::ElideMiddle, inner));
+    status_->setToolTip(statusText_);
+    const int boxTop = kMargin + captionHeight();
+    picture_->setGeometry(0, boxTop, width(), std::max(0, statusTop - boxTop));
     if (hasPicture_) {
         redraw();
     }
+}
+
+void QrWindow::tell(const QString& line) {
+    statusText_ = line;
+    placeParts();
 }
 
 // Draws the code in device pixels, so that a screen with a pixel ratio above 1 shows whole
@@ -110,6 +170,7 @@ void QrWindow::copyPicture() {
     const QImage image = exportImage();
     if (!image.isNull()) {
         QGuiApplication::clipboard()->setImage(image);
+        tell(QStringLiteral(u"二维码图片已复制"));
     }
 }
 
@@ -126,6 +187,7 @@ bool QrWindow::savePicture() {
                              QStringLiteral(u"无法写入文件：") + path);
         return false;
     }
+    tell(QStringLiteral(u"已保存：") + QDir::toNativeSeparators(path));
     return true;
 }
 
@@ -139,6 +201,9 @@ void showOrderQr(const AppContext& context, QWidget* owner, const QrWindow::File
     QrWindow window(qrContent, owner);
     if (const std::optional<OrderRow> row = context.window.orderRow(current)) {
         window.setSuggestedFileName(savedFileName(row->shopName, row->groupId, 1, u".png"_s));
+        const std::vector<QrSheetEntry> entry =
+            orderSheetEntries(context, {*row}, context.clock.unixTime());
+        window.setCaption(qrCaptionLines(entry.front()));
     }
     if (chooser) {
         window.setFileChooser(chooser);

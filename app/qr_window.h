@@ -1,11 +1,16 @@
 // The QR window "分享成团链接二维码": the share link of the order list's current row as a QR code
-// in the picture box 图片框_二维码, shown modally over the main window.
+// in the picture box 图片框_二维码, shown modally, centred on the main window, on white.
 //
-// The window opens at 227 x 254 with a 100 x 100 picture centred in the 224 x 224 picture box,
-// and can be resized (or maximised): the picture box follows the window and the code is drawn
-// anew by the encoder at its new size (whole pixels per module, at the screen's pixel ratio),
-// never scaled as a bitmap. Its side grows pixel for pixel with the box: the box's shorter
-// side less 124, never under 100.
+// At the top a caption (标签_二维码说明) names the order, centred: its shop, goods and time
+// left, each line cut at its end to the window's width (the whole lines in its tip). At the bottom
+// a status line (标签_二维码状态) says what a right-click offers, and after a copy or a save what
+// was done and where the file went. Between them the picture box takes the window's whole width and
+// the rest of its height, the code centred in it.
+//
+// The window opens with a kDefaultPictureSide code and can be resized (or maximised): the code
+// is drawn anew by the encoder at its new size (whole pixels per module, at the screen's pixel
+// ratio), never scaled as a bitmap. Its side is the box's shorter side less kBoxMargin, never
+// under kDefaultPictureSide.
 //
 // A right-click on the code offers "复制二维码图片" (the picture to the clipboard) and
 // "保存二维码图片..." (a PNG file chosen in a file dialog, app/save_dialogs.h, suggested by the
@@ -30,16 +35,22 @@ class QrWindow : public QDialog {
     Q_OBJECT
 
   public:
-    static constexpr int kDefaultPictureSide = 100;
+    static constexpr int kDefaultPictureSide = 240;
+    static constexpr int kBoxMargin = 16;
     static constexpr int kExportSide = 300;
 
-    // Makes the picture of `content` (GBK) at once: 100 x 100 pixels at level L, centred in
-    // the picture box. An encoding error goes to the QR module's report; the window then has
-    // no picture.
+    // Makes the picture of `content` (GBK) at once: kDefaultPictureSide pixels at level L,
+    // centred in the picture box; the window is placed centred on `owner`'s window. An encoding
+    // error goes to the QR module's report; the window then has no picture.
     QrWindow(const std::string& content, QWidget* owner);
+
+    // The caption's lines (app/qr_sheet.h's qrCaptionLines); none: no caption.
+    void setCaption(const QStringList& lines);
 
     bool hasPicture() const { return hasPicture_; }
     QLabel* pictureBox() const { return picture_; }
+    QLabel* caption() const { return caption_; }
+    QLabel* status() const { return status_; }
     // The side of the code's picture for a picture box of that size, in logical pixels.
     static int pictureSideFor(QSize box);
     // The right-click menu of the picture box.
@@ -49,8 +60,9 @@ class QrWindow : public QDialog {
     QImage exportImage() const;
     // "复制二维码图片".
     void copyPicture();
-    // "保存二维码图片...": asks for a file, then writes the PNG; a failed write is shown in a
-    // message box. Gives whether a file was written (false also when the user cancelled).
+    // "保存二维码图片...": asks for a file, then writes the PNG; the status line names the file
+    // written, a failed write is shown in a message box. Gives whether a file was written
+    // (false also when the user cancelled).
     bool savePicture();
     // Writes the PNG without asking; gives whether it was written.
     bool savePictureTo(const QString& path) const;
@@ -67,9 +79,17 @@ class QrWindow : public QDialog {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Places the caption, the picture box and the status line for the window's size.
+    void placeParts();
+    int captionHeight() const;
+    void tell(const QString& line);
     void redraw();
 
     std::string content_;
+    QStringList captionLines_;
+    QLabel* caption_;
+    QLabel* status_;
+    QString statusText_;  // whole, before it is cut to the width
     QLabel* picture_;
     QMenu* menu_;
     int drawnSide_ = 0;  // device pixels of the picture shown
@@ -79,8 +99,9 @@ class QrWindow : public QDialog {
 };
 
 // The menu item "显示当前订单分享二维码": the current row's link (qrContent), then the window,
-// modal to `owner`, saving through `chooser` (when set) under the row's shop and group
-// number. Nothing is shown when the picture could not be made.
+// modal to `owner`, captioned with the row's shop, goods and time left now, saving through
+// `chooser` (when set) under the row's shop and group number. Nothing is shown when the
+// picture could not be made.
 void showOrderQr(const AppContext& context, QWidget* owner,
                  const QrWindow::FileChooser& chooser = {});
 

@@ -190,6 +190,22 @@ void QtWindowState::setOrderColumnWidths(std::vector<int> widths) {
     changed(kOrderColumns);
 }
 
+std::vector<OrderRow> QtWindowState::checkedOrderRows() const {
+    std::vector<OrderRow> checked = data_.checkedOrderRows();
+    const std::optional<bool> sort = window_.orderModel().timeLeftSortShown();
+    if (!sort) {
+        return checked;
+    }
+    // The sort keeps equal rows in store order, so the checked rows sorted alone come in the
+    // order the whole list shows them.
+    std::vector<OrderRow> shown;
+    shown.reserve(checked.size());
+    for (const int row : OrderTableModel::timeLeftOrder(checked, *sort)) {
+        shown.push_back(std::move(checked[static_cast<std::size_t>(row)]));
+    }
+    return shown;
+}
+
 bool QtWindowState::setOrderChecked(int row, bool checked) {
     const bool done = data_.setOrderChecked(row, checked);
     if (done) {

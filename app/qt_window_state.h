@@ -47,7 +47,8 @@ class QtWindowState final : public WindowState {
     std::vector<OrderRow> orderRows() const override { return data_.orderRows(); }
     int orderRowCount() const override { return data_.orderRowCount(); }
     std::optional<OrderRow> orderRow(int row) const override { return data_.orderRow(row); }
-    std::vector<OrderRow> checkedOrderRows() const override { return data_.checkedOrderRows(); }
+    // In the order the list shows them: sorted by time left while the list is.
+    std::vector<OrderRow> checkedOrderRows() const override;
     bool setOrderChecked(int row, bool checked) override;
     void setAllOrdersChecked(bool checked) override;
     int currentOrderRow() const override { return data_.currentOrderRow(); }

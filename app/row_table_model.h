@@ -2,8 +2,9 @@
 // GBK texts and converted for display only when a cell is drawn, so that large lists show
 // at once.
 //
-// The order list also draws rows with little time left in a warning colour, expired rows grey
-// and new rows in bold, and can show its rows sorted by time left. Sorting changes only what
+// The shop list draws the rows of expired logins (登录缓存 登录已失效) grey. The order list
+// draws rows with little time left in a warning colour, expired rows grey and new rows in bold,
+// and can show its rows sorted by time left. Sorting changes only what
 // the view shows: the model's rows, and every row number given to or by it (rows(), the check
 // handler, storeRow/viewRow aside), stay in store order. A new sort order moves the rows as a
 // layout change, so the view's current row, selection and scroll position stay with them.
@@ -15,12 +16,14 @@
 #include <QFont>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <span>
 #include <vector>
 
 #include "app/qt_text.h"
+#include "config/shop_registry.h"
 #include "core/window_state.h"
 #include "orders/time_left.h"
 
@@ -93,9 +96,24 @@ class RowTableModel final : public QAbstractTableModel {
             return;
         }
         sort_ = ascending;
+        sortShown_ = !ascending ? kStoreOrder : *ascending ? kLeastFirst : kMostFirst;
         reorder(sortedOrder(rows_));
     }
     std::optional<bool> timeLeftSort() const { return sort_; }
+    // The same, from any thread.
+    std::optional<bool> timeLeftSortShown() const {
+        const int shown = sortShown_;
+        return shown == kStoreOrder ? std::nullopt : std::optional<bool>(shown == kLeastFirst);
+    }
+    // Positions in `rows` in the order of their time left (orders/time_left.h's
+    // rowsByTimeLeft), as the list shows them sorted.
+    static std::vector<int> timeLeftOrder(const std::vector<Row>& rows, bool ascending) {
+        std::vector<TimeLeft> left(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            left[i].seconds = rows[i].secondsLeft;
+        }
+        return rowsByTimeLeft(left, ascending);
+    }
 
     // The store row shown at view row `row`, and back; -1 outside the list.
     int storeRow(int row) const {
@@ -142,6 +160,11 @@ class RowTableModel final : public QAbstractTableModel {
                 QFont bold;
                 bold.setBold(true);
                 return bold;
+            }
+        } else {
+            if (row.loginCache == kExpiredMarker &&
+                (role == Qt::BackgroundRole || role == Qt::ForegroundRole)) {
+                return QBrush(role == Qt::BackgroundRole ? kExpiredRowColor : kExpiredTextColor);
             }
         }
         return {};
@@ -191,11 +214,7 @@ class RowTableModel final : public QAbstractTableModel {
             if (!sort_) {
                 return {};
             }
-            std::vector<TimeLeft> left(rows.size());
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                left[i].seconds = rows[i].secondsLeft;
-            }
-            return rowsByTimeLeft(left, *sort_);
+            return timeLeftOrder(rows, *sort_);
         } else {
             (void)rows;
             return {};
@@ -236,6 +255,8 @@ class RowTableModel final : public QAbstractTableModel {
     std::vector<int> viewToStore_;  // empty: store order
     std::vector<int> storeToView_;
     std::optional<bool> sort_;
+    enum : int { kStoreOrder, kLeastFirst, kMostFirst };
+    std::atomic<int> sortShown_{kStoreOrder};  // sort_ for other threads
     CheckHandler onCheck_;
 };
 

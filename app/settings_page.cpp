@@ -159,8 +159,11 @@ QWidget* SettingsPage::buildColumns() {
     columns->setContentsMargins(6, 2, 6, 2);
     left->setSpacing(2);
     columns->addLayout(left, 0);
-    columns->addLayout(middle, 1);
+    columns->addLayout(middle, 0);
     columns->addWidget(c_.robots, 1);
+    // The width goes to the robots' list, shared with the addresses while they show.
+    connect(c_.advancedToggle, &QPushButton::toggled, content,
+            [columns, middle](bool shown) { columns->setStretchFactor(middle, shown ? 1 : 0); });
     return content;
 }
 
@@ -379,6 +382,14 @@ void SettingsPage::showValue(const SettingSpec& spec, const std::string& value) 
     shown_[&spec] = value;
 }
 
+void SettingsPage::commitFocused() {
+    for (const auto& [spec, widget] : controls_) {
+        if (widget->hasFocus()) {
+            commit(*spec);
+        }
+    }
+}
+
 bool SettingsPage::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::FocusOut &&
         static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason) {
@@ -414,6 +425,7 @@ void SettingsPage::commit(const SettingSpec& spec, bool always) {
             refuse(spec, std::string(kSettingsNotSavedText));
         } else {
             showValue(spec, normalised);
+            emit saved();
         }
     }
     committing_ = false;

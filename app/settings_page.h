@@ -8,13 +8,15 @@
 //           dialog), each with 恢复默认, which stores the table's default
 //   right   推送机器人 (app/robot_panel.h)
 // The columns sit in a scroll area: at the window's smallest size and the usual font nothing
-// scrolls; a larger font scrolls instead of cutting anything off.
+// scrolls; a larger font scrolls instead of cutting anything off. The width beyond what the
+// columns need goes to the robots' list, and while 高级设置 shows, half of it to the addresses.
 //
 // Controls by kind: a line edit for text, interval, whole number, address and file, a check
 // box for a switch. Object names: 编辑框_更新间隔, 编辑框_设置_更新特征 and 选择框_更新提示 for
 // the three settings the window has always had, "设置_" + key for every other one.
 //
-// Saving. A line edit's value is saved when it loses the focus (or on Enter), a check box's when
+// Saving. A line edit's value is saved when it loses the focus (or on Enter, or when the page is
+// about to be left: commitFocused), a check box's when
 // the user toggles it, one key at a time (config/profile_file), every other key of the file
 // staying as it is; a value left as shown writes nothing. A value settingRefusal refuses shows
 // its words in the timed box (owner: the main window), writes nothing, and the value in use
@@ -87,6 +89,9 @@ class SettingsPage final : public QWidget {
 
     // Reads 设置.cfg and the robots again into the controls.
     void reload();
+    // Saves the value of the control that has the focus, as leaving it would: before the page
+    // is left, so that a refusal shows over the whole page, not over one half changed.
+    void commitFocused();
     // Reads 设置.cfg again into every control whose value is still the one it was given (or
     // saved) last: before the window's save at closing, so that it writes back what the file
     // holds now, not an older value, where the user has changed nothing.
@@ -94,6 +99,8 @@ class SettingsPage final : public QWidget {
 
   signals:
     void soundPreviewPressed();
+    // A value was written to 设置.cfg (the order list's colours follow 提醒时限 at once).
+    void saved();
 
   protected:
     void showEvent(QShowEvent* event) override;

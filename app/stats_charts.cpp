@@ -3,6 +3,7 @@
 #include <QBarSet>
 #include <QCategoryAxis>
 #include <QCursor>
+#include <QFontMetrics>
 #include <QGraphicsLayout>
 #include <QHelpEvent>
 #include <QLineF>
@@ -29,7 +30,8 @@ using namespace Qt::StringLiterals;
 constexpr std::int64_t kHourSeconds = 3600;
 constexpr int kLabelPixels = 11;
 constexpr int kTitlePixels = 13;
-constexpr qreal kTipReach = 12;  // pixels from an update's point that still show its tip
+constexpr qreal kTipReach = 12;             // pixels from an update's point that still show its tip
+constexpr qsizetype kPointsDrawnUpTo = 48;  // updates drawn as points too (two days' worth)
 
 std::tm chinaTime(std::int64_t unixTime) {
     const std::time_t local = static_cast<std::time_t>(unixTime + kChinaUtcOffset);
@@ -44,10 +46,16 @@ QFont chartFont(int pixels, bool bold = false) {
     return font;
 }
 
+// The room right of the plot area: a label centred on the axis's last value ("12-15") reaches
+// half its width past the plot area, which the chart's layout does not leave room for.
+int rightRoom() {
+    return QFontMetrics(chartFont(kLabelPixels)).horizontalAdvance(u"00-00"_s) / 2 + 4;
+}
+
 // A chart with the window's look: small margins, no rounded frame, the title in bold.
 QChart* plainChart() {
     auto* chart = new QChart;
-    chart->setMargins(QMargins(4, 2, 6, 2));
+    chart->setMargins(QMargins(4, 2, rightRoom(), 2));
     chart->setBackgroundRoundness(0);
     chart->layout()->setContentsMargins(0, 0, 0, 0);
     chart->setTitleFont(chartFont(kTitlePixels, true));
@@ -95,8 +103,8 @@ QString listingText(std::int64_t listing) {
     return {};
 }
 
-// Which days' bars are labelled ("12-14"): every day of a week; over longer periods every
-// fifth day counting back from the last, which is always labelled.
+// Which days are labelled ("12-14"): every day of a week; over longer periods every fifth day
+// counting back from the last, which is always labelled.
 bool labelled(std::size_t index, std::size_t count) {
     return count <= 7 || (count - 1 - index) % 5 == 0;
 }
@@ -129,6 +137,8 @@ WaitingChart::WaitingChart(QWidget* parent) : QChartView(parent) {
     QPen pen(kWaitingLineColor);
     pen.setWidthF(1.6);
     line_->setPen(pen);
+    line_->setBrush(kWaitingLineColor);  // the points, where they are drawn
+    line_->setMarkerSize(7);
     chart->addSeries(line_);
     timeAxis_ = new QCategoryAxis;
     timeAxis_->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
@@ -151,6 +161,8 @@ void WaitingChart::showSeries(const WaitingSeries& series, const QString& title,
     oneShop_ = oneShop;
     chart()->setTitle(title);
     line_->replace(series.points);
+    // A lone update has no line to draw: few updates are drawn as points too.
+    line_->setPointsVisible(series.points.size() <= kPointsDrawnUpTo);
     qreal most = 0;
     for (const QPointF& point : series.points) {
         most = std::max(most, point.y());
@@ -166,11 +178,19 @@ void WaitingChart::markTimeAxis(std::int64_t from, std::int64_t to) {
     const bool days = to - from > kDaySeconds;
     const std::int64_t step = days ? kDaySeconds : 3 * kHourSeconds;
     timeAxis_->setStartValue(static_cast<qreal>(from));
-    timeAxis_->setRange(static_cast<qreal>(from), static_cast<qreal>(std::max(to, from + 1)));
-    // Marks on whole steps of China time, after the window's start.
+    // A little room after the last update, whose point would be cut in half by the plot's edge.
+    const std::int64_t after = std::max<std::int64_t>(1, (to - from) / 60);
+    timeAxis_->setRange(static_cast<qreal>(from), static_cast<qreal>(to + after));
+    // Marks on whole steps of China time, after the window's start; days are labelled as the
+    // bars' are, counting back from the last.
     const std::int64_t local = from + kChinaUtcOffset;
-    for (std::int64_t mark = local - local % step + step - kChinaUtcOffset; mark <= to;
-         mark += step) {
+    const std::int64_t first = local - local % step + step - kChinaUtcOffset;
+    const std::size_t count = to < first ? 0 : static_cast<std::size_t>((to - first) / step) + 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (days && !labelled(i, count)) {
+            continue;
+        }
+        const std::int64_t mark = first + static_cast<std::int64_t>(i) * step;
         const std::tm t = chinaTime(mark);
         const bool midnight = t.tm_hour == 0;
         const QString label = days || midnight

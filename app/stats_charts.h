@@ -1,7 +1,9 @@
 // The two charts of the page 统计 (Qt Charts), drawn from app/stats_figures.h's series:
-//   WaitingChart   a line of the orders waiting after each update; the time axis is marked in
+//   WaitingChart   a line of the orders waiting after each update, its updates drawn as points
+//                  too while they are few (a lone update is a point); the time axis is marked in
 //                  China time, the marketplace's (every 3 hours over 24 hours, every day over
-//                  7 days). Hovering the line shows the nearest update in a tip, which follows
+//                  7 days, every fifth day back from the last over longer periods). Hovering
+//                  the line shows the nearest update in a tip, which follows
 //                  the mouse along the line: its time, the orders waiting, hidden ones and
 //                  failed shops (or, for one shop, how its listing went) where there were any.
 //   DayBarsChart   a bar per day, stacked: orders that left in time (green) and those that ran
@@ -9,7 +11,8 @@
 //                  of a longer period. Hovering a bar shows the day's figures in a tip.
 // A tip also shows where the mouse comes to rest (Qt's tooltip event), and stays while the
 // mouse is over what it tells of.
-// Both are drawn in the window's font, with small margins, to read at the window's size.
+// Both are drawn in the window's font, with small margins, to read at the window's size; the
+// right margin leaves room for the half of the last axis label that reaches past the plot.
 #pragma once
 
 #include <QChartView>

@@ -11,7 +11,6 @@
 namespace veltrane {
 namespace {
 
-constexpr int kLongWaitingDays = 7;
 // A reader waits for a writer's lock only while SQLite brings the file to a consistent state;
 // kept short so that closing the window never waits long on a read.
 constexpr std::chrono::milliseconds kReaderBusyTimeout{2000};
@@ -28,7 +27,7 @@ JournalResult<std::unique_ptr<Journal>> openReader(const std::string& path) {
 }
 
 JournalStatus loadWaiting(Journal& journal, const StatsRequest& request, WaitingSeries& out) {
-    const int days = request.period == StatsPeriod::kToday ? 1 : kLongWaitingDays;
+    const int days = periodDays(request.period);
     out.from = request.now - days * kDaySeconds;
     out.to = request.now;
     // The update at `now` itself is drawn too.

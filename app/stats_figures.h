@@ -6,7 +6,7 @@
 // For a period (今天: today, 7天 and 30天: the last 7 or 30 days of China time, today
 // included) and every shop or one:
 //   waiting  the orders waiting after each update: over the last 24 hours for 今天, over the
-//            last 7 days for the longer periods; x is the update's Unix time
+//            last 7 or 30 times 24 hours for the longer periods; x is the update's Unix time
 //   days     every day of the period, in order, with the orders that left in time and those
 //            that ran out that day (0 for a day without any) and the day's whole row
 //   table    per shop and goods: waiting at the period's start, seen, left in time, ran out,

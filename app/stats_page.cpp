@@ -223,7 +223,9 @@ void StatsPage::showRead(std::uint64_t serial, StatsData data) {
     const StatsRequest& request = data.request;
     const QString shop = request.shop ? toQt(*request.shop) : u"全部店铺"_s;
     const QString period = kPeriodNames[static_cast<int>(request.period)];
-    const QString window = request.period == StatsPeriod::kToday ? u"最近24小时"_s : u"最近7天"_s;
+    const QString window = request.period == StatsPeriod::kToday
+                               ? u"最近24小时"_s
+                               : u"最近%1天"_s.arg(periodDays(request.period));
     c_.waiting->showSeries(data.waiting, u"等待成团的订单 · %1 · %2"_s.arg(window, shop),
                            request.shop.has_value());
     c_.days->showDays(data.days, u"每日离开的订单 · %1 · %2"_s.arg(period, shop));

@@ -135,7 +135,7 @@ int FakeBrowser::folderDeletions() const {
 
 DateTime ManualClock::now() const {
     std::lock_guard lock(mutex_);
-    return set_ ? time_ : currentLocalDateTime();
+    return set_ ? time_ : currentChinaDateTime();
 }
 
 void ManualClock::set(const DateTime& when) {

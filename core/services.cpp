@@ -5,7 +5,7 @@
 namespace veltrane {
 
 DateTime SystemClock::now() const {
-    return currentLocalDateTime();
+    return currentChinaDateTime();
 }
 
 std::int64_t SystemClock::unixTime() const {

@@ -69,8 +69,8 @@ class Browser {
 class Clock {
   public:
     virtual ~Clock() = default;
-    // The current local date and time of the machine (the time texts of the shop registry,
-    // formatDateTime(clock.now(), 2, 0), are made from it).
+    // The current date and time of China, the marketplace's, whatever the machine's zone (the
+    // time texts of the shop registry, formatDateTime(clock.now(), 2, 0), are made from it).
     virtual DateTime now() const = 0;
     // The current time as seconds since 1970-01-01 00:00 UTC, whatever the machine's zone
     // (the time left of the orders is counted from it).

@@ -172,7 +172,8 @@ class WindowState {
     virtual std::vector<OrderRow> orderRows() const = 0;
     virtual int orderRowCount() const = 0;
     virtual std::optional<OrderRow> orderRow(int row) const = 0;
-    // The rows whose check box is ticked, in list order, as one snapshot.
+    // The rows whose check box is ticked, as one snapshot, in the order the list shows them
+    // (store order unless a window shows them sorted).
     virtual std::vector<OrderRow> checkedOrderRows() const = 0;
     virtual bool setOrderChecked(int row, bool checked) = 0;
     virtual void setAllOrdersChecked(bool checked) = 0;

@@ -1,7 +1,6 @@
 #include "push/robot_store.h"
 
 #include <algorithm>
-#include <ctime>
 #include <functional>
 #include <set>
 
@@ -11,6 +10,7 @@
 #include "config/profile_syntax.h"
 #include "push/robot_address.h"
 #include "text/charset.h"
+#include "text/date_time.h"
 
 namespace veltrane {
 namespace {
@@ -211,14 +211,7 @@ std::string_view robotStateText(RobotState state) {
 }
 
 std::string resultTimeText(std::int64_t unixMs) {
-    const std::time_t seconds = static_cast<std::time_t>(unixMs / 1000);
-    std::tm local{};
-    if (::localtime_r(&seconds, &local) == nullptr) {
-        return {};
-    }
-    char text[32];
-    const std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return std::string(text, length);
+    return formatDateTime(unixTimeToDateTime(unixMs / 1000), 1, 0, HourClock::twentyFour);
 }
 
 RobotStore::RobotStore(std::string path, std::string sealKey)

@@ -92,7 +92,7 @@ std::string robotNameProblem(std::string_view name);
 // "成功", "失败", "待重试" or "未发送".
 std::string_view robotStateText(RobotState state);
 
-// "yyyy-MM-dd hh:mm:ss", local time of a Unix time in milliseconds.
+// "yyyy-MM-dd hh:mm:ss", China time (text/date_time.h) of a Unix time in milliseconds.
 std::string resultTimeText(std::int64_t unixMs);
 
 class RobotStore {

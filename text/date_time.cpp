@@ -119,12 +119,8 @@ void civilFromDays(long long z, int& y, int& m, int& d) {
 
 }  // namespace
 
-DateTime currentLocalDateTime() {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-            local.tm_hour,        local.tm_min,     local.tm_sec};
+DateTime currentChinaDateTime() {
+    return unixTimeToDateTime(static_cast<long long>(std::time(nullptr)));
 }
 
 bool isValidDateTime(const DateTime& t) {
@@ -180,7 +176,7 @@ std::string formatDateTime(const std::optional<DateTime>& when, int style, int p
 
 std::string formatDateTime(const std::optional<DateTime>& when, int style, int part,
                            HourClock clock) {
-    const DateTime t = when ? *when : currentLocalDateTime();
+    const DateTime t = when ? *when : currentChinaDateTime();
     if (!isValidDateTime(t)) {
         return {};
     }

@@ -1,4 +1,5 @@
-// Date-time values and their texts.
+// Date-time values and their texts. The times the program shows are China Standard Time
+// (UTC+8), the marketplace's, whatever zone the machine is set to.
 #pragma once
 
 #include <optional>
@@ -18,8 +19,9 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
-// The current local date and time of the machine.
-DateTime currentLocalDateTime();
+// The current date and time of China Standard Time (UTC+8), the marketplace's, whatever the
+// machine's zone: every time the program shows is of China time.
+DateTime currentChinaDateTime();
 
 // True when the fields form a real date and time of the years 100 to 9999.
 bool isValidDateTime(const DateTime& when);
@@ -37,7 +39,7 @@ HourClock localeHourClock();
 // is a 24-hour clock.
 HourClock hourClockOfTimeFormat(std::string_view timeFormat);
 
-// The text of a date-time (default: now) in one of four styles, printing the
+// The text of a date-time (default: now, China time) in one of four styles, printing the
 // parts that `part` selects:
 //
 //   style  date               time          month-day  hour-minute  minute-second

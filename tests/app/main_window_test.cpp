@@ -167,7 +167,7 @@ TEST_F(MainWindowTest, EveryControlOfTheTable) {
 }
 
 TEST_F(MainWindowTest, WindowPagesAndTimers) {
-    EXPECT_EQ(window.windowTitle(), u"Veltrane"_s);
+    EXPECT_EQ(window.windowTitle(), u"Veltrane（时间均为北京时间）"_s);
     // The outer size, frame included.
     ASSERT_TRUE(waitUntil([&] { return window.frameGeometry().size() == QSize(1269, 550); }, 2000))
         << window.frameGeometry().width() << "x" << window.frameGeometry().height();
@@ -603,6 +603,22 @@ TEST_F(MainWindowTest, TheWindowCanBeEnlargedAndTheListsGrowWithIt) {
     ASSERT_TRUE(waitUntil([&] { return window.size() == smallest; }));
     EXPECT_EQ(control(u"超级列表框_订单"_s)->geometry(), QRect(8, 32, 1232, 432));
     EXPECT_EQ(control(u"精易Web浏览器1"_s)->geometry(), QRect(4, 30, 1238, 435));
+}
+
+TEST_F(MainWindowTest, APageEndsInsideTheClientAreaWhenATallFrameLeavesLess) {
+    // A title bar of 25 pixels and a border of 1 (openbox) leave 1267 x 524 of 1269 x 550.
+    const QSize client(1267, 524);
+    window.setMinimumSize(client);
+    window.resize(client);
+    ASSERT_TRUE(waitUntil([&] { return window.size() == client; }));
+    const QRect tabs = control(u"选择夹1"_s)->geometry();
+    EXPECT_LE(tabs.bottom(), client.height() - 1);
+    EXPECT_LE(tabs.right(), client.width() - 1);
+    EXPECT_EQ(tabs.top(), 40);
+    for (const char16_t* inside : {u"分组框1", u"超级列表框_订单"}) {
+        const QWidget* widget = control(QString::fromUtf16(inside));
+        EXPECT_LE(widget->geometry().bottom(), widget->parentWidget()->height() - 1);
+    }
 }
 
 TEST_F(MainWindowTest, ACutOffCellShowsItsWholeTextInATip) {

@@ -221,6 +221,58 @@ TEST_F(ProgramTest, TheOnlineCheckEndsWithItsResultLine) {
     EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(255, 0, 0));
 }
 
+TEST_F(ProgramTest, AnUpdateThatReachesTheShopsTakesThemOffTheChecksWarning) {
+    startProgram();
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    sim::SimFault down;
+    down.status = 503;
+    folder.sim().setFault(sim::SimEndpoint::MallInfo, down);
+    c().checkResult->clear();
+    QTest::mouseClick(c().checkOnline, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !c().checkResult->text().isEmpty(); }, kStateMs));
+    EXPECT_TRUE(c().checkResult->text().endsWith(u": 有效 0, 已失效 0, 未连通 2"_s))
+        << c().checkResult->text().toStdString();
+
+    folder.sim().clearFaults();  // the back office is back: the next update lists both shops
+    updateOrders(5);
+    ASSERT_TRUE(waitUntil(
+        [&] { return c().checkResult->text().endsWith(u": 有效 2, 已失效 0, 未连通 0"_s); },
+        kStateMs))
+        << c().checkResult->text().toStdString();
+    EXPECT_EQ(c().checkResult->palette().color(QPalette::WindowText), QColor(0, 0, 0));
+}
+
+TEST_F(ProgramTest, ANewWarningLimitColoursTheOrdersAtOnce) {
+    startProgram();
+    // Three orders placed an hour ago: 23 hours left of the default 24.
+    std::vector<OrderRow> rows(3);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        rows[i].number = std::to_string(i + 1);
+        rows[i].placedAt = currentUnixTime() - 3600;
+    }
+    program->state().setOrderRows(rows);
+    ASSERT_TRUE(refreshOrderTimeLeft(program->context()));
+    const auto warned = [&] {
+        int count = 0;
+        for (const OrderRow& row : program->window().orderModel().rows()) {
+            count += row.warn ? 1 : 0;
+        }
+        return count;
+    };
+    ASSERT_EQ(warned(), 0);
+
+    program->window().navigateTo(Page::kSettings);
+    auto* edit = c().settingsPage->findChild<QLineEdit*>(u"设置_提醒时限"_s);
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, u"30"_s);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QCoreApplication::sendEvent(edit, &out);
+    // No waiting for the minute's count: the rows are coloured as the value is saved.
+    EXPECT_EQ(folder.profileValue("设置.cfg", "综合配置", "提醒时限"), "30");
+    EXPECT_EQ(warned(), 3);
+}
+
 TEST_F(ProgramTest, AClickOnTheNewOrderNoticeShowsTheWindowOnTheOrderPage) {
     startProgram();
     // The tray menu's 立即更新 starts the update, from the tray as the window is in it.
@@ -378,8 +430,8 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
     const std::string link = shareLinkFor(base, mallId, row.groupId);
 
     QString title;
-    QSize size;
-    QRect box;
+    QPoint centreOff;
+    QString caption;
     QPixmap picture;
     QTimer poll;
     poll.setInterval(10);
@@ -387,8 +439,9 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
         if (auto* window = topLevel<QrWindow>()) {
             poll.stop();
             title = window->windowTitle();
-            size = window->size();
-            box = window->pictureBox()->geometry();
+            centreOff =
+                window->frameGeometry().center() - program->window().frameGeometry().center();
+            caption = window->caption()->toolTip();
             EXPECT_EQ(window->pictureBox()->objectName(), u"图片框_二维码"_s);
             picture = window->pictureBox()->pixmap();
             window->reject();
@@ -398,10 +451,12 @@ TEST_F(ProgramTest, TheQrWindowShowsTheCurrentOrdersLink) {
     menuItem(c().orderMenu, u"显示当前订单分享二维码"_s)->trigger();  // returns when it closes
 
     EXPECT_EQ(title, u"分享成团链接二维码"_s);
-    EXPECT_EQ(size, QSize(227, 254));
-    EXPECT_EQ(box, QRect(0, 0, 224, 224));
-    EXPECT_EQ(picture.size(), QSize(100, 100));
-    EXPECT_EQ(decodeQr(picture.scaled(300, 300)), link);
+    EXPECT_LE(centreOff.manhattanLength(), 4);  // over the middle of the main window
+    EXPECT_TRUE(
+        caption.startsWith(toQt(row.shopName) + u"\n"_s + toQt(row.goods) + u"\n剩余时间："_s))
+        << caption.toStdString();
+    EXPECT_EQ(picture.size(), QSize(QrWindow::kDefaultPictureSide, QrWindow::kDefaultPictureSide));
+    EXPECT_EQ(decodeQr(picture), link);
 }
 
 TEST_F(ProgramTest, CopyingTheCurrentLinkUsesTheSystemClipboard) {

@@ -101,32 +101,60 @@ QAction* menuItem(QMenu* menu, const QString& text) {
     return nullptr;
 }
 
-TEST(QrWindow, OpensAsBeforeAndRedrawsTheCodeAtTheSizeOfItsBox) {
+TEST(QrWindow, DrawsTheCodeAnewCentredInTheWholeWidthAtTheSizeOfItsBox) {
     const std::string content = link(1);
     QrWindow window(content, nullptr);
     window.show();
     ASSERT_TRUE(window.hasPicture());
-    EXPECT_EQ(window.size(), QSize(227, 254));
-    EXPECT_EQ(window.pictureBox()->geometry(), QRect(0, 0, 224, 224));
-    EXPECT_EQ(window.pictureBox()->pixmap().toImage(), qrImage(content, 100));
+    const QSize smallest = window.size();
+    EXPECT_EQ(window.minimumSize(), smallest);
+    EXPECT_EQ(window.pictureBox()->pixmap().toImage(),
+              qrImage(content, QrWindow::kDefaultPictureSide));
+    EXPECT_EQ(window.palette().color(QPalette::Window), QColor(Qt::white));
 
-    const struct {
-        QSize window;
-        int side;
-    } sizes[] = {{{627, 654}, 500}, {{400, 900}, 273}, {{1000, 330}, 176}, {{100, 100}, 100}};
-    for (const auto& s : sizes) {
-        window.resize(s.window);
+    const QSize sizes[] = {{627, 654}, {400, 900}, {1000, 330}, {1600, 1000}, {100, 100}};
+    for (const QSize& size : sizes) {
+        window.resize(size);
         QApplication::processEvents();
-        const QImage shown = window.pictureBox()->pixmap().toImage();
-        SCOPED_TRACE(s.side);
-        EXPECT_EQ(window.size(), s.window.expandedTo(QSize(227, 254)));
-        EXPECT_EQ(window.pictureBox()->size(), window.size() - QSize(3, 30));
+        SCOPED_TRACE(size.width());
+        EXPECT_EQ(window.size(), size.expandedTo(smallest));
+        const QRect box = window.pictureBox()->geometry();
+        const QRect status = window.status()->geometry();
+        // The box spans the window's width between the top and the status line, which stays
+        // inside the window: the code drawn centred in it is centred in the window.
+        EXPECT_EQ(box.left(), 0);
+        EXPECT_EQ(box.width(), window.width());
+        EXPECT_LE(box.bottom(), status.top());
+        EXPECT_LE(status.bottom(), window.height());
+        const int side = std::min(box.width(), box.height()) - QrWindow::kBoxMargin;
+        ASSERT_GE(side, QrWindow::kDefaultPictureSide);
         // Drawn anew by the encoder, whole pixels per module: exactly its picture at that side.
-        EXPECT_EQ(shown.size(), QSize(s.side, s.side));
-        EXPECT_EQ(shown, qrImage(content, s.side));
+        const QImage shown = window.pictureBox()->pixmap().toImage();
+        EXPECT_EQ(shown.size(), QSize(side, side));
+        EXPECT_EQ(shown, qrImage(content, side));
         EXPECT_TRUE(onlyBlackAndWhite(shown));
         EXPECT_EQ(decodeAll(shown), std::multiset<std::string>{content});
     }
+}
+
+TEST(QrWindow, OpensCentredOnTheMainWindowWithTheOrderInItsCaption) {
+    QWidget owner;
+    owner.setGeometry(300, 200, 1000, 600);
+    owner.show();
+    QrWindow window(link(4), &owner);
+    const QStringList lines{u"甲店"_s, u"33392795949[双层保温杯加厚款加厚款加厚款加厚款加厚款]"_s,
+                            u"剩余时间：5时30分"_s};
+    window.setCaption(lines);
+    window.show();
+    const QPoint offCentre = window.frameGeometry().center() - owner.frameGeometry().center();
+    EXPECT_LE(offCentre.manhattanLength(), 4) << offCentre.x() << "," << offCentre.y();
+
+    const QString shown = window.caption()->text();
+    EXPECT_EQ(shown.count(u'\n'), 2);
+    EXPECT_TRUE(shown.startsWith(u"甲店\n33392795949[双层保温杯"_s)) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(u"剩余时间：5时30分"_s)) << shown.toStdString();
+    EXPECT_EQ(window.caption()->toolTip(), lines.join(u'\n'));  // whole
+    EXPECT_LE(window.caption()->geometry().bottom(), window.pictureBox()->geometry().top());
 }
 
 TEST(QrWindow, CopiesAndSavesTheCodeFromItsMenu) {
@@ -141,6 +169,7 @@ TEST(QrWindow, CopiesAndSavesTheCodeFromItsMenu) {
     QGuiApplication::clipboard()->clear();
     menuItem(menu, u"复制二维码图片"_s)->trigger();
     const QImage copied = QGuiApplication::clipboard()->image();
+    EXPECT_EQ(window.status()->toolTip(), u"二维码图片已复制"_s);
     EXPECT_EQ(copied.size(), QSize(QrWindow::kExportSide, QrWindow::kExportSide));
     EXPECT_EQ(decodeAll(copied), std::multiset<std::string>{content});
 
@@ -153,6 +182,8 @@ TEST(QrWindow, CopiesAndSavesTheCodeFromItsMenu) {
     });
     menuItem(menu, u"保存二维码图片..."_s)->trigger();
     EXPECT_EQ(suggested, u"分享成团链接二维码.png"_s);
+    EXPECT_EQ(window.status()->toolTip(),
+              u"已保存："_s + QDir::toNativeSeparators(folder.filePath(u"二维码.png"_s)));
     const QImage saved(folder.filePath(u"二维码.png"_s), "PNG");
     ASSERT_FALSE(saved.isNull());
     EXPECT_EQ(saved.size(), QSize(QrWindow::kExportSide, QrWindow::kExportSide));
@@ -163,11 +194,14 @@ TEST(QrWindow, CopiesAndSavesTheCodeFromItsMenu) {
     QApplication::processEvents();
     window.setFileChooser([&](QWidget*, const QString&) { return folder.filePath(u"大.PNG"_s); });
     EXPECT_TRUE(window.savePicture());
-    EXPECT_EQ(QImage(folder.filePath(u"大.PNG"_s), "PNG").size(), QSize(600, 600));
+    EXPECT_EQ(QImage(folder.filePath(u"大.PNG"_s), "PNG").size(),
+              window.pictureBox()->pixmap().size());
 
-    // Cancelled: nothing written.
+    // Cancelled: nothing written, nothing said.
+    const QString said = window.status()->toolTip();
     window.setFileChooser([](QWidget*, const QString&) { return QString(); });
     EXPECT_FALSE(window.savePicture());
+    EXPECT_EQ(window.status()->toolTip(), said);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
 }
 
@@ -236,6 +270,21 @@ TEST(QrSheet, EveryCheckedOrderOnAPrintablePageDecodesToItsLink) {
     // line is looked for by the others.
     EXPECT_EQ(text.count(u"成时间：2024"_s), 2);
     EXPECT_TRUE(text.contains(u"2/2"_s));
+}
+
+TEST(QrSheet, ALongCaptionLineIsCutAtItsEndKeepingItsStart) {
+    QTemporaryDir folder;
+    std::string longName = "33392795949[双层保温杯";
+    for (int i = 0; i < 20; ++i) {
+        longName += "加厚款";
+    }
+    longName += "蓝色]";
+    const std::vector<QrSheetEntry> one{{link(7), "店", longName, "1时0分"}};
+    const QString pdf = folder.filePath(u"长.pdf"_s);
+    ASSERT_TRUE(writeQrSheet(one, pdf));
+    const QString text = pdfText(pdf);
+    EXPECT_TRUE(text.contains(u"33392795949[双层保温杯加厚款"_s)) << text.toStdString();
+    EXPECT_FALSE(text.contains(u"蓝色]"_s)) << text.toStdString();
 }
 
 TEST(QrSheet, WritesNothingWhenItCannotBeWritten) {
@@ -325,15 +374,18 @@ TEST_F(SheetCommandTest, CheckedRowsBecomeCaptionedCodes) {
     EXPECT_TRUE(fakes.messages.shownTexts()[0].starts_with("已保存3个订单的二维码："));
 }
 
-TEST_F(SheetCommandTest, TheQrWindowSavesUnderTheCurrentOrdersShopAndGroup) {
+TEST_F(SheetCommandTest, TheQrWindowIsCaptionedAndSavesUnderTheCurrentOrdersShopAndGroup) {
     window.setCurrentOrderRow(2);
+    fakes.clock.setUnixTime(kNoonInChina);
     QString suggested;
+    QString caption;
     QTimer poll;
     poll.setInterval(10);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         for (QWidget* w : QApplication::topLevelWidgets()) {
             if (auto* qr = qobject_cast<QrWindow*>(w); qr != nullptr && qr->isVisible()) {
                 poll.stop();
+                caption = qr->caption()->toolTip();
                 qr->savePicture();
                 qr->reject();
             }
@@ -345,6 +397,7 @@ TEST_F(SheetCommandTest, TheQrWindowSavesUnderTheCurrentOrdersShopAndGroup) {
         return QString();  // cancelled
     });
     EXPECT_EQ(suggested, u"甲店_7002.png"_s);
+    EXPECT_EQ(caption, u"甲店\n52[拖鞋]\n剩余时间：39时0分"_s);  // ordered 3:00, 48 hours
 }
 
 TEST_F(SheetCommandTest, SaysWhenNothingIsCheckedOrTheFileCannotBeWritten) {

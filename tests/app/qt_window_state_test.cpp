@@ -226,6 +226,21 @@ TEST_F(QtWindowStateTest, WarningRowsAreRedExpiredRowsGreyAndNewRowsBold) {
     }
 }
 
+TEST_F(QtWindowStateTest, ShopsWhoseLoginExpiredAreGrey) {
+    state.setShopRows(
+        {ShopRow{"1", "甲店", "1001", "3", "0", "0538AB", "2024/01/02 03/04/05"},
+         ShopRow{"2", "乙店", "1002", "0", "0", "登录已失效", "2024/01/02 03/04/05"}});
+    settle();
+    QAbstractItemModel* model = c().shopList->model();
+    for (int column : {1, 5}) {
+        EXPECT_FALSE(model->data(model->index(0, column), Qt::BackgroundRole).isValid());
+        EXPECT_EQ(model->data(model->index(1, column), Qt::BackgroundRole).value<QBrush>().color(),
+                  QColor(232, 232, 232));
+        EXPECT_EQ(model->data(model->index(1, column), Qt::ForegroundRole).value<QBrush>().color(),
+                  QColor(128, 128, 128));
+    }
+}
+
 TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStoreOrder) {
     QHeaderView* header = c().orderList->header();
     state.setOrderRows(timedOrders());
@@ -266,6 +281,37 @@ TEST_F(QtWindowStateTest, TheTimeLeftTitleSortsTheViewWhileRowNumbersStayInStore
     header->sectionClicked(12);
     EXPECT_EQ(shownNumbers(model), (QStringList{u"1"_s, u"2"_s, u"3"_s, u"4"_s}));
     EXPECT_FALSE(header->isSortIndicatorShown());
+}
+
+// The commands on the checked rows (copy, open, the QR sheet) take them as the list shows
+// them, from any thread.
+TEST_F(QtWindowStateTest, TheCheckedRowsComeInTheOrderTheListShows) {
+    QHeaderView* header = c().orderList->header();
+    std::vector<OrderRow> rows = timedOrders();
+    for (OrderRow& row : rows) {
+        row.checked = true;
+    }
+    rows[2].checked = false;
+    state.setOrderRows(rows);
+    settle();
+    QAbstractItemModel* model = c().orderList->model();
+    const auto checkedNumbers = [this] {
+        QStringList numbers;
+        std::thread worker([&] {
+            for (const OrderRow& row : state.checkedOrderRows()) {
+                numbers << toQt(row.number);
+            }
+        });
+        worker.join();
+        return numbers;
+    };
+    for (int click = 0; click < 3; ++click) {
+        QStringList shown = shownNumbers(model);
+        shown.removeAll(u"3"_s);
+        EXPECT_EQ(checkedNumbers(), shown) << click;
+        header->sectionClicked(12);
+    }
+    EXPECT_EQ(checkedNumbers(), (QStringList{u"1"_s, u"2"_s, u"4"_s}));
 }
 
 // 200 orders, the first with 20000 seconds left and each later one a minute less.

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -205,6 +206,40 @@ TEST_F(SettingsPageTest, TheIntervalBoxRefusesWhatTheTableRefusesAndStoresTheNum
     EXPECT_EQ(context.countdownSeconds.load(), 600);
 }
 
+// Counts the refusals already shown when the watched page is shown.
+class ShowWatch : public QObject {
+  public:
+    explicit ShowWatch(std::function<void()> shown) : shown_(std::move(shown)) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Show) {
+            shown_();
+        }
+        return false;
+    }
+
+  private:
+    std::function<void()> shown_;
+};
+
+TEST_F(SettingsPageTest, LeavingThePageRefusesTheValueBeingEditedBeforeTheNextPageShows) {
+    auto* edit = page().findChild<QLineEdit*>(u"设置_提醒时限"_s);
+    ASSERT_NE(edit, nullptr);
+    const QString shown = edit->text();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    edit->setFocus();
+    ASSERT_TRUE(waitUntil([&] { return edit->hasFocus(); }, kStateMs));
+    edit->selectAll();
+    QTest::keyClicks(edit, u"2h"_s);
+    std::size_t refusalsAtShow = 99;
+    ShowWatch watch([&] { refusalsAtShow = boxTexts().size(); });
+    window.controls().tabs->widget(static_cast<int>(Page::kOrders))->installEventFilter(&watch);
+    window.navigateTo(Page::kOrders);
+    EXPECT_EQ(refusalsAtShow, 1u);
+    EXPECT_EQ(boxTexts(), std::vector<std::string>{"提醒时限必须是0到8760之间的整数(小时)"});
+    EXPECT_EQ(edit->text(), shown);
+}
+
 TEST_F(SettingsPageTest, SwitchesAreSavedWhenToggled) {
     auto* notice = page().findChild<QCheckBox*>(u"选择框_更新提示"_s);
     auto* desktop = page().findChild<QCheckBox*>(u"设置_新单通知"_s);
@@ -347,6 +382,29 @@ TEST_F(SettingsPageTest, ThePageFitsTheSmallestWindowWithoutScrolling) {
     large.setPixelSize(30);
     page().setFont(large);
     EXPECT_TRUE(waitUntil([&] { return scroll->verticalScrollBar()->isVisible(); }, kStateMs));
+}
+
+TEST_F(SettingsPageTest, AWiderWindowWidensTheRobotsAndTheAddressesLeavingNoBlankMiddle) {
+    const SettingsPageControls& c = page().controls();
+    const QSize smallest = window.size();
+    // The blank between the middle column (the toggle, the addresses when shown) and the robots.
+    const auto blankMiddle = [&] {
+        const int right = std::max(c.advancedToggle->geometry().right(),
+                                   c.advanced->isVisible() ? c.advanced->geometry().right() : 0);
+        return c.robots->x() - right;
+    };
+    for (const bool advanced : {false, true}) {
+        SCOPED_TRACE(advanced);
+        c.advancedToggle->setChecked(advanced);
+        for (const int wider : {0, 400}) {
+            window.resize(smallest + QSize(wider, 0));
+            ASSERT_TRUE(waitUntil(
+                [&] { return c.scroll->widget()->width() >= c.scroll->viewport()->width() - 1; },
+                kStateMs));
+            QCoreApplication::processEvents();
+            EXPECT_LE(blankMiddle(), 16) << wider;
+        }
+    }
 }
 
 // The robots: the dialog of 添加 and 修改, driven as a user would.

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QHelpEvent>
 #include <QImage>
 #include <QLabel>
@@ -238,11 +239,21 @@ TEST_F(StatsPageTest, ThePeriodAndTheShopChooseWhatIsDrawn) {
         EXPECT_EQ(barValues(c().days->ranOut()), expected.ranOut);
         EXPECT_EQ(tableRows(), expected.table);
     }
-    // Thirty days: a bar per day, every fifth day marked back from today.
-    ASSERT_TRUE(readAfter([&] { c().period->setCurrentIndex(2); }));
+    // Thirty days: a bar per day, every fifth day marked back from today; the waiting line
+    // covers the thirty days too, marked the same way.
+    ASSERT_TRUE(readAfter([&] {
+        c().period->setCurrentIndex(2);
+        c().shop->setCurrentIndex(0);
+    }));
     EXPECT_EQ(c().days->ranOut()->count(), 30);
-    EXPECT_EQ(dayLabels(), (QStringList{u"11-20"_s, u"11-25"_s, u"11-30"_s, u"12-05"_s, u"12-10"_s,
-                                        u"12-15"_s}));
+    const QStringList everyFifthDay{u"11-20"_s, u"11-25"_s, u"11-30"_s,
+                                    u"12-05"_s, u"12-10"_s, u"12-15"_s};
+    EXPECT_EQ(dayLabels(), everyFifthDay);
+    auto* timeAxis =
+        static_cast<QCategoryAxis*>(c().waiting->chart()->axes(Qt::Horizontal).first());
+    EXPECT_EQ(timeAxis->min(), static_cast<qreal>(at(25.5) - 30 * 24 * 3600));
+    EXPECT_EQ(timeAxis->categoriesLabels(), everyFifthDay);
+    EXPECT_EQ(c().waiting->chart()->title(), u"等待成团的订单 · 最近30天 · 全部店铺"_s);
 }
 
 TEST_F(StatsPageTest, HoveringAPointOrABarShowsItsFiguresInATip) {
@@ -320,6 +331,41 @@ int pixelsOf(const QImage& image, const QColor& color) {
         }
     }
     return count;
+}
+
+// How far the last label of the chart's category axis reaches past the chart's right edge
+// (negative: inside).
+qreal lastLabelOverhang(QChart* chart) {
+    auto* axis = static_cast<QCategoryAxis*>(chart->axes(Qt::Horizontal).first());
+    const QString label = axis->categoriesLabels().last();
+    const qreal x =
+        chart->mapToPosition(QPointF(axis->endValue(label), 0), chart->series().first()).x();
+    return x + QFontMetricsF(axis->labelsFont()).horizontalAdvance(label) / 2 -
+           chart->size().width();
+}
+
+TEST_F(StatsPageTest, ALoneUpdateIsDrawnAndTheLastLabelsAreWhole) {
+    const std::string once = fromQt(folder.filePath(u"一次.sqlite"_s));
+    {
+        JournalResult<OpenedJournal> opened = Journal::open(once);
+        ASSERT_TRUE(opened) << journalFailureText(opened.failure());
+        const JournalOrder c1 = placed("c1", 24, "7[杯]");
+        ASSERT_TRUE(opened->journal->recordUpdate(
+            update(25, {listing("店C", ShopListing::kComplete, {c1}, 1)})));
+    }
+    ASSERT_TRUE(showPage(once));
+    ASSERT_EQ(linePoints().size(), 1);
+    EXPECT_GT(pixelsOf(c().waiting->grab().toImage(), kWaitingLineColor), 10);
+    // Whole: the update at the page's time is not cut in half by the plot's edge.
+    QChart* chart = c().waiting->chart();
+    const QPointF drawn = chart->mapToPosition(linePoints().first(), c().waiting->line());
+    EXPECT_LE(drawn.x() + c().waiting->line()->markerSize() / 2, chart->plotArea().right());
+    for (int period : {0, 1, 2}) {
+        SCOPED_TRACE(period);
+        ASSERT_TRUE(readAfter([&] { c().period->setCurrentIndex(period); }));
+        EXPECT_LE(lastLabelOverhang(c().waiting->chart()), 0);
+        EXPECT_LE(lastLabelOverhang(c().days->chart()), 0);
+    }
 }
 
 TEST_F(StatsPageTest, TheChartsAreDrawnAndSavedAsAPicture) {

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <optional>
+#include <string>
 
 namespace veltrane {
 namespace {
@@ -74,10 +78,47 @@ TEST(FormatDateTime, InvalidDateTimeGivesEmptyText) {
     }
 }
 
+// Sets the process's time zone for the test's length (a POSIX rule, no zone files needed).
+class TimeZoneSet {
+  public:
+    explicit TimeZoneSet(const char* zone) {
+        if (const char* before = std::getenv("TZ")) {
+            before_ = before;
+        }
+        ::setenv("TZ", zone, 1);
+        ::tzset();
+    }
+    ~TimeZoneSet() {
+        if (before_) {
+            ::setenv("TZ", before_->c_str(), 1);
+        } else {
+            ::unsetenv("TZ");
+        }
+        ::tzset();
+    }
+
+  private:
+    std::optional<std::string> before_;
+};
+
+TEST(CurrentChinaDateTime, IsChinaTimeWhateverZoneTheMachineIsSetTo) {
+    for (const char* zone : {"EST5EDT", "UTC0", "NZST-12", "CST-8"}) {
+        const TimeZoneSet set(zone);
+        const DateTime before = unixTimeToDateTime(static_cast<long long>(std::time(nullptr)));
+        const DateTime now = currentChinaDateTime();
+        const DateTime after = unixTimeToDateTime(static_cast<long long>(std::time(nullptr)));
+        EXPECT_TRUE(now == before || now == after) << zone << " " << now.hour << ":" << now.minute;
+        const std::string text = formatDateTime(std::nullopt, 1, 4, HourClock::twentyFour);
+        EXPECT_TRUE(text == formatDateTime(before, 1, 4, HourClock::twentyFour) ||
+                    text == formatDateTime(after, 1, 4, HourClock::twentyFour))
+            << zone << " " << text;
+    }
+}
+
 TEST(FormatDateTime, DefaultsToNowOnTheLocaleClock) {
-    const int yearBefore = currentLocalDateTime().year;
+    const int yearBefore = currentChinaDateTime().year;
     const std::string text = formatDateTime();
-    const int yearAfter = currentLocalDateTime().year;
+    const int yearAfter = currentChinaDateTime().year;
     EXPECT_EQ(text.size(), std::string("2019年10月25日 14时05分09秒").size());
     const std::string year = text.substr(0, 4);
     EXPECT_TRUE(year == std::to_string(yearBefore) || year == std::to_string(yearAfter)) << text;
