@@ -45,7 +45,7 @@ struct UpdateRun {
     // Called once, on the update's thread, when it starts waiting for another process's
     // update of the folder (step 1); may be empty.
     std::function<void()> waitingForFolder = {};
-    FetchBounds bounds{};                // how far the fetch goes (orders/order_fetcher.h)
+    FetchBounds bounds{};  // how far the fetch goes (orders/order_fetcher.h)
 };
 
 // One whole run on the calling thread (veltrane-tool, the watcher, tests): 按钮_更新订单
